@@ -1,0 +1,27 @@
+# zq_add_test(NAME SOURCES ... [LIBS ...] [DEPTH d] [ARGS ...] [NO_GTEST_MAIN])
+# One executable, one ctest entry: under Wine every process start costs, so the
+# cases of an executable run in one process. DEPTH asks the Wine wrapper for the
+# X screen of that depth (24, 16 or 8; the test command starts them).
+find_package(Threads REQUIRED)
+
+function(zq_add_test name)
+  cmake_parse_arguments(T "NO_GTEST_MAIN" "DEPTH" "SOURCES;LIBS;ARGS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_NO_GTEST_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
+  endif()
+  zq_add_test_run(${name} ${name} DEPTH "${T_DEPTH}" ARGS ${T_ARGS})
+endfunction()
+
+# Another ctest entry for an existing executable, e.g. on another screen depth.
+function(zq_add_test_run name exe)
+  cmake_parse_arguments(T "" "DEPTH" "ARGS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${exe} ${T_ARGS})
+  set(env "ZQ_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(T_DEPTH)
+    list(APPEND env "ZQ_SCREEN_DEPTH=${T_DEPTH}")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

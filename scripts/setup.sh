@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian 12: as root with apt-get,
+# otherwise it prints the command to run and fails. Extra packages may be named
+# as arguments (the benchmark adds its own).
+set -euo pipefail
+
+packages=(cmake make g++ googletest g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
+          binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb "$@")
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+need_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
+[[ ${#missing[@]} -eq 0 && $need_i386 -eq 0 ]] && exit 0
+
+command="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+[[ $need_i386 -eq 1 ]] && command="dpkg --add-architecture i386 && $command"
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing packages: ${missing[*]:-(the i386 architecture)}" >&2
+  echo "Run as root, then try again:" >&2
+  echo "  sudo sh -c '$command'" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]:-the i386 architecture}"
+sh -c "$command" >/tmp/zq_mono_apt.log 2>&1 || { tail -n 30 /tmp/zq_mono_apt.log >&2; exit 1; }

@@ -1,0 +1,123 @@
+#include "tests/support/tally.h"
+
+#include <map>
+
+namespace {
+
+enum class Kind { GlobalBlock, DeviceContext, GdiObject };
+
+std::map<const void*, Kind> live;
+int strayReleases;
+int created;
+
+template <typename Handle>
+Handle Take(Handle handle, Kind kind)
+{
+    if (handle != nullptr) {
+        live[handle] = kind;
+        ++created;
+    }
+    return handle;
+}
+
+void Give(const void* handle, Kind kind)
+{
+    const auto found = live.find(handle);
+    if (found == live.end() || found->second != kind)
+        ++strayReleases;
+    else
+        live.erase(found);
+}
+
+int Count(Kind kind)
+{
+    int n = 0;
+    for (const auto& entry : live)
+        n += entry.second == kind;
+    return n;
+}
+
+}  // namespace
+
+TallyCounts TallyNow()
+{
+    return {Count(Kind::GlobalBlock), Count(Kind::DeviceContext), Count(Kind::GdiObject),
+            strayReleases, created};
+}
+
+void TallyReset()
+{
+    live.clear();
+    strayReleases = 0;
+    created = 0;
+}
+
+HGLOBAL WINAPI TallyGlobalAlloc(UINT flags, SIZE_T bytes)
+{
+    return Take(GlobalAlloc(flags, bytes), Kind::GlobalBlock);
+}
+
+HGLOBAL WINAPI TallyGlobalFree(HGLOBAL block)
+{
+    const HGLOBAL result = GlobalFree(block);
+    if (result == nullptr)
+        Give(block, Kind::GlobalBlock);
+    return result;
+}
+
+HDC WINAPI TallyGetDC(HWND window) { return Take(GetDC(window), Kind::DeviceContext); }
+
+int WINAPI TallyReleaseDC(HWND window, HDC dc)
+{
+    const int result = ReleaseDC(window, dc);
+    if (result == 1)
+        Give(dc, Kind::DeviceContext);
+    return result;
+}
+
+HDC WINAPI TallyCreateCompatibleDC(HDC dc) { return Take(CreateCompatibleDC(dc), Kind::DeviceContext); }
+
+BOOL WINAPI TallyDeleteDC(HDC dc)
+{
+    const BOOL result = DeleteDC(dc);
+    if (result)
+        Give(dc, Kind::DeviceContext);
+    return result;
+}
+
+HDC WINAPI TallyBeginPaint(HWND window, LPPAINTSTRUCT paint)
+{
+    return Take(BeginPaint(window, paint), Kind::DeviceContext);
+}
+
+BOOL WINAPI TallyEndPaint(HWND window, const PAINTSTRUCT* paint)
+{
+    const HDC dc = paint->hdc;
+    const BOOL result = EndPaint(window, paint);
+    Give(dc, Kind::DeviceContext);
+    return result;
+}
+
+HBITMAP WINAPI TallyCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
+                                     HANDLE section, DWORD offset)
+{
+    return Take(CreateDIBSection(dc, info, usage, bits, section, offset), Kind::GdiObject);
+}
+
+HPEN WINAPI TallyCreatePen(int style, int width, COLORREF colour)
+{
+    return Take(CreatePen(style, width, colour), Kind::GdiObject);
+}
+
+HBRUSH WINAPI TallyCreateSolidBrush(COLORREF colour)
+{
+    return Take(CreateSolidBrush(colour), Kind::GdiObject);
+}
+
+BOOL WINAPI TallyDeleteObject(HGDIOBJ object)
+{
+    const BOOL result = DeleteObject(object);
+    if (result)
+        Give(object, Kind::GdiObject);
+    return result;
+}
