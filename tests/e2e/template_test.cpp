@@ -1,0 +1,125 @@
+// The dialog template as it is stored in the built DLL.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Item {
+    DWORD style, exStyle;
+    short x, y, cx, cy;
+    WORD id;
+    std::wstring className, text;
+};
+
+struct Template {
+    DWORD style, exStyle;
+    short x, y, cx, cy;
+    std::wstring caption, font;
+    WORD pointSize;
+    std::vector<Item> items;
+};
+
+const WORD* ReadString(const WORD* p, std::wstring* out)
+{
+    if (*p == 0xFFFF) {  // an ordinal: a predefined class atom
+        *out = L"#" + std::to_wstring(p[1]);
+        return p + 2;
+    }
+    while (*p)
+        out->push_back(wchar_t(*p++));
+    return p + 1;
+}
+
+std::wstring ClassOf(const std::wstring& name)
+{
+    if (name == L"#128") return L"BUTTON";
+    if (name == L"#130") return L"STATIC";
+    if (name == L"#131") return L"LISTBOX";
+    std::wstring upper = name;
+    for (wchar_t& c : upper) c = wchar_t(towupper(c));
+    return upper;
+}
+
+Template ParseTemplate(const void* data)
+{
+    Template t{};
+    const auto* header = static_cast<const DLGTEMPLATE*>(data);
+    t.style = header->style;
+    t.exStyle = header->dwExtendedStyle;
+    t.x = header->x, t.y = header->y, t.cx = header->cx, t.cy = header->cy;
+    const WORD* p = reinterpret_cast<const WORD*>(header + 1);
+    std::wstring menu, windowClass;
+    p = ReadString(p, &menu);
+    p = ReadString(p, &windowClass);
+    EXPECT_TRUE(menu.empty());
+    EXPECT_TRUE(windowClass.empty());
+    p = ReadString(p, &t.caption);
+    t.pointSize = *p++;
+    p = ReadString(p, &t.font);
+    for (int i = 0; i < header->cdit; ++i) {
+        p = reinterpret_cast<const WORD*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3));
+        const auto* item = reinterpret_cast<const DLGITEMTEMPLATE*>(p);
+        Item it{item->style, item->dwExtendedStyle, item->x, item->y, item->cx, item->cy, item->id, L"", L""};
+        p = reinterpret_cast<const WORD*>(item + 1);
+        p = ReadString(p, &it.className);
+        it.className = ClassOf(it.className);
+        p = ReadString(p, &it.text);
+        const WORD extra = *p++;
+        p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(p) + extra);
+        t.items.push_back(it);
+    }
+    return t;
+}
+
+TEST(DialogTemplate, IsStoredExactlyAsDesigned)
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string dll(path);
+    dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "ZQ_MONO.dll";
+    const HMODULE module = LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    const HRSRC resource = FindResourceExA(module, MAKEINTRESOURCEA(5) /* RT_DIALOG */, "ZQ_MONODLG",
+                                           MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_NE(resource, nullptr) << "ZQ_MONODLG in language 1033";
+    EXPECT_NE(FindResourceA(module, "zq_monodlg", MAKEINTRESOURCEA(5)), nullptr) << "found by its lower-case name";
+    const Template t = ParseTemplate(LockResource(LoadResource(module, resource)));
+
+    EXPECT_EQ(t.style, 0x90C800C0u);
+    EXPECT_EQ(t.exStyle, 0u);
+    EXPECT_EQ(t.x, 47); EXPECT_EQ(t.y, 37); EXPECT_EQ(t.cx, 234); EXPECT_EQ(t.cy, 106);
+    EXPECT_EQ(t.caption, L"Monotone");
+    EXPECT_EQ(t.font, L"Arial");
+    EXPECT_EQ(t.pointSize, 11);
+
+    const Item expected[] = {
+        {0x50A10003, 0, 4, 4, 128, 64, 120, L"LISTBOX", L""},
+        {0x50000004, 0, 164, 2, 68, 68, 114, L"STATIC", L""},
+        {0x50000004, 0, 6, 70, 128, 14, 110, L"STATIC", L""},
+        {0x50020000, 0, 134, 72, 20, 8, 112, L"STATIC", L"100\u00B0"},
+        {0x50000004, 0, 6, 90, 128, 14, 111, L"STATIC", L""},
+        {0x50020000, 0, 134, 92, 20, 8, 113, L"STATIC", L"100"},
+        {0x50010001, 0, 192, 78, 40, 12, 1, L"BUTTON", L"OK"},
+        {0x50010000, 0, 192, 92, 40, 12, 2, L"BUTTON", L"Cancel"},
+    };
+    ASSERT_EQ(t.items.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        const Item& got = t.items[i];
+        const Item& want = expected[i];
+        EXPECT_EQ(got.id, want.id) << "control " << i;
+        EXPECT_EQ(got.style, want.style) << "control " << want.id;
+        EXPECT_EQ(got.exStyle, want.exStyle) << "control " << want.id;
+        EXPECT_EQ(got.x, want.x) << "control " << want.id;
+        EXPECT_EQ(got.y, want.y) << "control " << want.id;
+        EXPECT_EQ(got.cx, want.cx) << "control " << want.id;
+        EXPECT_EQ(got.cy, want.cy) << "control " << want.id;
+        EXPECT_EQ(got.className, want.className) << "control " << want.id;
+        EXPECT_EQ(got.text, want.text) << "control " << want.id;
+    }
+    FreeLibrary(module);
+}
+
+}  // namespace
