@@ -1,6 +1,7 @@
 # The module's sources are collected from the subsystem folders into two lists:
 # PURE sources have no Windows dependency and also build natively (under the
-# sanitizers); WIN sources need the Windows API. zq_define_module_targets()
+# sanitizers); WIN sources need the Windows API; DLL sources go into the DLL
+# alone (its entry point); RC are resource scripts. zq_define_module_targets()
 # turns them into:
 #   zq_pure        static library of the pure sources (native and Windows)
 #   zq_mono_core   static library of the whole module, for tests (Windows)
@@ -10,6 +11,7 @@ set(ZQ_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set_property(GLOBAL PROPERTY ZQ_PURE_SOURCES "")
 set_property(GLOBAL PROPERTY ZQ_WIN_SOURCES "")
 set_property(GLOBAL PROPERTY ZQ_RESOURCE_SCRIPTS "")
+set_property(GLOBAL PROPERTY ZQ_DLL_SOURCES "")
 
 function(zq_module_sources kind)
   foreach(source ${ARGN})
@@ -18,6 +20,8 @@ function(zq_module_sources kind)
       set_property(GLOBAL APPEND PROPERTY ZQ_PURE_SOURCES ${path})
     elseif(kind STREQUAL "WIN")
       set_property(GLOBAL APPEND PROPERTY ZQ_WIN_SOURCES ${path})
+    elseif(kind STREQUAL "DLL")
+      set_property(GLOBAL APPEND PROPERTY ZQ_DLL_SOURCES ${path})
     elseif(kind STREQUAL "RC")
       set_property(GLOBAL APPEND PROPERTY ZQ_RESOURCE_SCRIPTS ${path})
     else()
@@ -30,6 +34,7 @@ function(zq_define_module_targets)
   get_property(pure GLOBAL PROPERTY ZQ_PURE_SOURCES)
   get_property(win GLOBAL PROPERTY ZQ_WIN_SOURCES)
   get_property(rc GLOBAL PROPERTY ZQ_RESOURCE_SCRIPTS)
+  get_property(dll GLOBAL PROPERTY ZQ_DLL_SOURCES)
   set(ZQ_RESOURCE_SCRIPTS ${rc} PARENT_SCOPE)
 
   add_library(zq_pure STATIC ${pure})
@@ -57,7 +62,7 @@ function(zq_define_module_targets)
   target_compile_options(zq_mono_tally PRIVATE -include ${ZQ_ROOT}/tests/support/tally_hooks.h)
   target_link_libraries(zq_mono_tally PUBLIC zq_pure zq_tally_counters ${system_libs})
 
-  add_library(ZQ_MONO SHARED $<TARGET_OBJECTS:zq_mono_objects> ${rc}
+  add_library(ZQ_MONO SHARED $<TARGET_OBJECTS:zq_mono_objects> ${dll} ${rc}
               ${ZQ_ROOT}/plugin/zq_mono.def)
   target_link_libraries(ZQ_MONO PRIVATE zq_pure ${system_libs})
   set_target_properties(ZQ_MONO PROPERTIES PREFIX "" OUTPUT_NAME ZQ_MONO SUFFIX ".dll"

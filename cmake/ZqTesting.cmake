@@ -1,11 +1,13 @@
-# zq_add_test(NAME SOURCES ... [LIBS ...] [DEPTH d] [ARGS ...] [NO_GTEST_MAIN])
+# zq_add_test(NAME SOURCES ... [LIBS ...] [DEPTH d] [ARGS ...] [NO_GTEST_MAIN] [SERIAL])
 # One executable, one ctest entry: under Wine every process start costs, so the
 # cases of an executable run in one process. DEPTH asks the Wine wrapper for the
-# X screen of that depth (24, 16 or 8; the test command starts them).
+# X screen of that depth (24, 16 or 8; the test command starts them). SERIAL
+# runs the entry alone: tests that move the mouse and click must not have
+# another program's windows under the cursor.
 find_package(Threads REQUIRED)
 
 function(zq_add_test name)
-  cmake_parse_arguments(T "NO_GTEST_MAIN" "DEPTH" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "NO_GTEST_MAIN;SERIAL" "DEPTH" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_NO_GTEST_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
@@ -13,6 +15,9 @@ function(zq_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main)
   endif()
   zq_add_test_run(${name} ${name} DEPTH "${T_DEPTH}" ARGS ${T_ARGS})
+  if(T_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
 
 # Another ctest entry for an existing executable, e.g. on another screen depth.

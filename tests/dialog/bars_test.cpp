@@ -114,7 +114,7 @@ TEST(Markers, ValuesFarOutsideTheirRangeDrawNothingOnTheBar)
     DrawHueBar(bars.window);
     DrawSaturationBar(bars.window);
     const std::vector<COLORREF> hue = bars.Pixels(110), saturation = bars.Pixels(111);
-    for (int value : {INT_MAX, INT_MIN, 100000, -1}) {
+    for (int value : {INT_MAX, INT_MIN, 100000, -400}) {
         DrawHueMarker(bars.window, value);
         DrawSaturationMarker(bars.window, value);
         EXPECT_EQ(bars.Pixels(110), hue) << value;

@@ -255,8 +255,12 @@ void ExpectBar(HWND dialog, int id, const BarModel& model, const char* what)
     int wrong = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
+            // The fill leaves the last column and row to the static's own
+            // rectangle; the gradient rows are blitted across the full width.
+            const bool gradientRow = model.gradient && y < h / 2;
+            const bool frame = y == h - 1 || (x == w - 1 && !gradientRow);
+            const COLORREF base = frame ? model.frame : model.Inside(x, y, w, h);
             // The marker line ends above the last row and inverts whatever it crosses.
-            const COLORREF base = x == w - 1 || y == h - 1 ? model.frame : model.Inside(x, y, w, h);
             const COLORREF want = x == model.markerX && y < h - 1 ? Inverted(base) : base;
             const COLORREF got = PixelOf(dialog, id, x, y);
             if (got != want && wrong++ < 5)
@@ -272,12 +276,14 @@ struct PaintCase {
 
 TEST_F(Dialog, BarsShowGradientsGreyAndMarkersByMode)
 {
-    const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
     const PaintCase cases[] = {{0, 100, 50}, {2, 100, 50}, {3, 100, 50}, {4, 200, 30}, {4, 0, 100}, {7, 359, 0}};
     for (const PaintCase& c : cases) {
         WriteSettings(SettingsBytes(c.mode, c.hue, c.saturation));
         ASSERT_TRUE(Option([&](HWND dialog) {
             PumpFor(100);
+            // FilterOption has no image: its preview box shows the static's own
+            // black rectangle, in the colour this system paints it.
+            const COLORREF frame = PixelOf(dialog, 114, 5, 5);
             const int w1 = ClientRectOf(dialog, 110).right, w2 = ClientRectOf(dialog, 111).right;
             const bool tint = c.mode == 3 || c.mode == 4;
             const bool hueMarker = c.mode < 0 || c.mode > 2;
