@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Takes a picture of the dialog in each of the five modes, over a colourful
+# image, on a virtual screen: docs/dialog_mode0.png to docs/dialog_mode4.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+cmake --build build/win -j"$(nproc)" --target dialog_shot >/dev/null
+source scripts/wine-session.sh build/win
+mkdir -p docs
+wine build/win/bin/dialog_shot.exe "$(winepath -w docs)"
