@@ -39,13 +39,6 @@ int FolderJobs(const HostOptions& options, std::vector<ImageJob>* jobs, std::wst
         *error = L"--format " + options.format + L": use one of " + ImageExtensions();
         return 0;
     }
-    *file = options.paths[1];
-    if (!MakeFolder(options.paths[1], error))
-        return 0;
-    if (IsSameFile(options.paths[0], options.paths[1])) {
-        *error = L"is the input folder: the inputs are never overwritten";
-        return 0;
-    }
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW((inputFolder + L"*").c_str(), &found);
@@ -60,6 +53,13 @@ int FolderJobs(const HostOptions& options, std::vector<ImageJob>* jobs, std::wst
     if (names.empty()) {
         *file = options.paths[0];
         *error = L"holds no image files";
+        return 0;
+    }
+    *file = options.paths[1];
+    if (!MakeFolder(options.paths[1], error))
+        return 0;
+    if (IsSameFile(options.paths[0], options.paths[1])) {
+        *error = L"is the input folder: the inputs are never overwritten";
         return 0;
     }
     for (const std::wstring& name : names) {

@@ -246,6 +246,12 @@ int WriteImage(const std::wstring& path, const HostImage& image, std::wstring* e
         *error = std::wstring(L"unknown image type: the name must end in ") + ImageExtensions();
         return 0;
     }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *error = L"cannot be written: the file is read-only";
+        return 0;
+    }
     // The image goes to a new file beside the target and replaces it only
     // when complete, so that a failure never leaves a partial image behind or
     // spoils an existing one.
