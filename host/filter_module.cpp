@@ -4,15 +4,6 @@
 
 #include "host/console.h"
 
-namespace {
-
-FARPROC Export(HMODULE module, const char* name)
-{
-    return GetProcAddress(module, name);
-}
-
-}  // namespace
-
 int LoadFilterModule(const std::wstring& path, FilterModule* module, std::wstring* error)
 {
     wchar_t full[MAX_PATH * 4];
@@ -34,7 +25,7 @@ int LoadFilterModule(const std::wstring& path, FilterModule* module, std::wstrin
     const char* names[] = {"FilterGetTitle", "FilterProc", "FilterOption"};
     FARPROC exports[3];
     for (int i = 0; i < 3; ++i) {
-        exports[i] = Export(handle, names[i]);
+        exports[i] = GetProcAddress(handle, names[i]);
         if (exports[i] == nullptr) {
             FreeLibrary(handle);
             *error = std::wstring(L"not a filter module: it has no export ") +
