@@ -1,0 +1,19 @@
+#pragma once
+// Holds one reference to a COM object and releases it when it goes out of scope.
+#include <unknwn.h>
+
+template <class T>
+struct ComRef {
+    T* object = nullptr;
+
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef()
+    {
+        if (object != nullptr)
+            object->Release();
+    }
+    T** Out() { return &object; }  // for functions that hand back a new reference
+    T* operator->() const { return object; }
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The command line of monohost.
+#include <string>
+#include <vector>
+
+#include "host/dialog_answer.h"
+
+struct HostOptions {
+    std::wstring modulePath;   // empty: ZQ_MONO.dll beside the program
+    std::wstring settingsDir;  // empty: the per-user folder
+    int hasMode, mode;
+    int hasHue, hue;
+    int hasSaturation, saturation;
+    DialogAnswer answer;
+    int optionOnly;
+    int titleOnly;
+    int help;
+    std::wstring format;  // folder to folder: the outputs' extension, e.g. ".png"; empty keeps each input's
+    std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
+};
+
+int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* error);
+const wchar_t* UsageText();

@@ -1,0 +1,117 @@
+// Small stand-in filter modules with the three-export interface, for what the
+// real module cannot be made to do on purpose. Each DLL is this file built
+// with one of:
+//   FAKE_DIALOG      a modal dialog "Monotone" (OK / Cancel) before it inverts
+//                    the image; logs each answer to fake_filter.log in the
+//                    settings folder, and the folder string it was given
+//   FAKE_STRAY       inverts without a dialog, and also asks for rows and
+//                    columns outside the image
+//   FAKE_FAILING     FilterProc returns 0 at once
+//   FAKE_TITLE_ONLY  exports FilterGetTitle alone
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "plugin/host_interface.h"
+
+#define EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+
+HINSTANCE instance;
+
+[[maybe_unused]] void Log(const char* directory, const char* line)
+{
+    char path[512];
+    snprintf(path, sizeof path, "%sfake_filter.log", directory);
+    if (FILE* file = fopen(path, "ab")) {
+        fprintf(file, "%s\n", line);
+        fclose(file);
+    }
+}
+
+[[maybe_unused]] INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+[[maybe_unused]] void Invert(HWND host, const int* size, RowProc* putCell, RowProc* getCell)
+{
+    const int width = size[0], height = size[1];
+    std::vector<unsigned char> row(size_t(width) * 3 + 16);
+    for (int y = 0; y < height; ++y) {
+        (*getCell)(y, 0, width - 1, row.data(), -1);
+        if (y % 5 == 0)
+            SendMessageA(host, WM_USER, 3, y * 100 / height);
+        for (int i = 0; i < width * 3; ++i)
+            row[size_t(i)] = static_cast<unsigned char>(255 - row[size_t(i)]);
+        (*putCell)(y, 0, width - 1, row.data(), -1);
+    }
+    SendMessageA(host, WM_USER, 0, 0);
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID)
+{
+    instance = module;
+    return TRUE;
+}
+
+EXPORT int __cdecl FilterGetTitle(int, char* title, int* first, int* second)
+{
+    strcpy(title, "Fake filter");
+    *first = 0;
+    *second = 10;
+    return 1;
+}
+
+#ifndef FAKE_TITLE_ONLY
+
+EXPORT int __cdecl FilterProc(HWND host, int* size, RowProc* putCell, RowProc* getCell,
+                              const char* directory)
+{
+#if defined(FAKE_FAILING)
+    (void)host, (void)size, (void)putCell, (void)getCell, (void)directory;
+    return 0;
+#elif defined(FAKE_STRAY)
+    (void)directory;
+    unsigned char scratch[64] = {};
+    (*getCell)(-1, 0, 0, scratch, -1);
+    (*getCell)(size[1], 0, 0, scratch, -1);
+    (*getCell)(0, 0, size[0], scratch, -1);  // one column too many
+    (*putCell)(0, -1, 0, scratch, -1);
+    Invert(host, size, putCell, getCell);
+    return 1;
+#else
+    char line[400];
+    snprintf(line, sizeof line, "directory %s", directory);
+    Log(directory, line);
+    const INT_PTR answer = DialogBoxParamA(instance, "FAKE_DLG", host, DialogProc, 0);
+    Log(directory, answer == 1 ? "proc OK" : "proc Cancel");
+    if (answer == 1)
+        Invert(host, size, putCell, getCell);
+    return 1;
+#endif
+}
+
+EXPORT int __cdecl FilterOption(HWND host, const char* directory)
+{
+#if defined(FAKE_DIALOG)
+    const INT_PTR answer = DialogBoxParamA(instance, "FAKE_DLG", host, DialogProc, 0);
+    Log(directory, answer == 1 ? "option OK" : "option Cancel");
+#else
+    (void)host, (void)directory;
+#endif
+    return 1;
+}
+
+#endif

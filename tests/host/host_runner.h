@@ -1,0 +1,20 @@
+#pragma once
+// Runs monohost.exe as a child process and collects what it did: exit code,
+// stdout, stderr. Optionally plays the person at the module's dialog.
+#include <string>
+#include <vector>
+
+struct HostRun {
+    int exitCode;  // -1 when it had to be stopped
+    std::string out;
+    std::string err;
+    int dialogsAnswered;  // by the person, see below
+};
+
+// The folder of the test program and of monohost.exe, ending with '\'.
+std::string BinFolder();
+// `personAnswer` 0: nobody at the screen; IDOK/IDCANCEL: the first dialog
+// titled "Monotone" of the child is answered so, as a person would.
+HostRun RunHost(const std::vector<std::string>& args, int personAnswer = 0);
+int CountLines(const std::string& text);
+std::string Join(const std::vector<std::string>& words);

@@ -1,0 +1,254 @@
+#include "tests/host/test_images.h"
+
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "colour/monotone.h"
+
+namespace {
+
+IWICImagingFactory* Factory()
+{
+    static IWICImagingFactory* factory = [] {
+        IWICImagingFactory* made = nullptr;
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                         reinterpret_cast<void**>(&made));
+        return made;
+    }();
+    return factory;
+}
+
+const GUID* Container(const std::string& path)
+{
+    const std::string extension = path.substr(path.find_last_of('.'));
+    if (extension == ".bmp")
+        return &GUID_ContainerFormatBmp;
+    if (extension == ".png")
+        return &GUID_ContainerFormatPng;
+    if (extension == ".tif")
+        return &GUID_ContainerFormatTiff;
+    if (extension == ".gif")
+        return &GUID_ContainerFormatGif;
+    if (extension == ".jpg")
+        return &GUID_ContainerFormatJpeg;
+    return nullptr;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace
+
+TestImage PatternImage(int width, int height, int channels)
+{
+    TestImage image{width, height, channels, std::vector<unsigned char>(size_t(width) * height * channels)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned char* pixel = &image.pixels[(size_t(y) * width + x) * channels];
+            pixel[0] = static_cast<unsigned char>(x * 37 + y * 11);
+            pixel[1] = static_cast<unsigned char>(x * 5 + y * 53);
+            pixel[2] = static_cast<unsigned char>((x * 97) ^ (y * 29));
+            if ((x + y) % 7 == 0)  // greys, black and white among them
+                pixel[1] = pixel[2] = pixel[0];
+            if (channels == 4)
+                pixel[3] = static_cast<unsigned char>(x * 13 + y * 71);
+        }
+    }
+    return image;
+}
+
+TestImage GradientImage(int width, int height)
+{
+    TestImage image{width, height, 3, std::vector<unsigned char>(size_t(width) * height * 3)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned char* pixel = &image.pixels[(size_t(y) * width + x) * 3];
+            pixel[0] = static_cast<unsigned char>(x * 255 / width);
+            pixel[1] = static_cast<unsigned char>(y * 255 / height);
+            pixel[2] = static_cast<unsigned char>((width - x + y) * 255 / (width + height));
+        }
+    }
+    return image;
+}
+
+int WriteTestImage(const std::string& path, const TestImage& image)
+{
+    IWICImagingFactory* factory = Factory();
+    const GUID* container = Container(path);
+    if (factory == nullptr || container == nullptr)
+        return 0;
+    IWICStream* stream = nullptr;
+    IWICBitmapEncoder* encoder = nullptr;
+    IWICBitmapFrameEncode* frame = nullptr;
+    IWICBitmap* bitmap = nullptr;
+    IPropertyBag2* properties = nullptr;
+    const GUID source = image.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+    const UINT stride = UINT(image.width * image.channels);
+    HRESULT result = factory->CreateStream(&stream);
+    if (SUCCEEDED(result))
+        result = stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_WRITE);
+    if (SUCCEEDED(result))
+        result = factory->CreateEncoder(*container, nullptr, &encoder);
+    if (SUCCEEDED(result))
+        result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+    if (SUCCEEDED(result))
+        result = encoder->CreateNewFrame(&frame, &properties);
+    if (SUCCEEDED(result))
+        result = frame->Initialize(properties);
+    if (SUCCEEDED(result))
+        result = frame->SetSize(image.width, image.height);
+    if (SUCCEEDED(result))
+        result = factory->CreateBitmapFromMemory(image.width, image.height, source, stride,
+                                                 UINT(image.pixels.size()),
+                                                 const_cast<BYTE*>(image.pixels.data()), &bitmap);
+    if (SUCCEEDED(result) && *container == GUID_ContainerFormatGif) {
+        IWICPalette* palette = nullptr;
+        result = factory->CreatePalette(&palette);
+        if (SUCCEEDED(result))
+            result = palette->InitializeFromBitmap(bitmap, 256, FALSE);
+        if (SUCCEEDED(result))
+            result = frame->SetPalette(palette);
+        if (palette)
+            palette->Release();
+    }
+    if (SUCCEEDED(result))
+        result = frame->WriteSource(bitmap, nullptr);
+    if (SUCCEEDED(result))
+        result = frame->Commit();
+    if (SUCCEEDED(result))
+        result = encoder->Commit();
+    for (IUnknown* object : std::initializer_list<IUnknown*>{bitmap, properties, frame, encoder, stream})
+        if (object != nullptr)
+            object->Release();
+    return SUCCEEDED(result);
+}
+
+int ReadTestImage(const std::string& path, int channels, TestImage* image)
+{
+    IWICImagingFactory* factory = Factory();
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    UINT width = 0, height = 0;
+    HRESULT result = factory->CreateDecoderFromFilename(Wide(path).c_str(), nullptr, GENERIC_READ,
+                                                        WICDecodeMetadataCacheOnDemand, &decoder);
+    if (SUCCEEDED(result))
+        result = decoder->GetFrame(0, &frame);
+    if (SUCCEEDED(result))
+        result = frame->GetSize(&width, &height);
+    if (SUCCEEDED(result))
+        result = factory->CreateFormatConverter(&converter);
+    if (SUCCEEDED(result))
+        result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                       nullptr, 0, WICBitmapPaletteTypeCustom);
+    std::vector<unsigned char> bgra(size_t(width) * height * 4);
+    if (SUCCEEDED(result))
+        result = converter->CopyPixels(nullptr, width * 4, UINT(bgra.size()), bgra.data());
+    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder})
+        if (object != nullptr)
+            object->Release();
+    if (FAILED(result))
+        return 0;
+    *image = TestImage{int(width), int(height), channels, {}};
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        image->pixels.insert(image->pixels.end(), &bgra[i], &bgra[i] + channels);
+    return 1;
+}
+
+TestImage Transformed(const TestImage& image, int mode, int hue, int saturation)
+{
+    TestImage result = image;
+    monoSettings = MonoSettings{mode, hue, saturation};
+    std::vector<unsigned char> row(size_t(image.width) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        unsigned char* pixels = &result.pixels[size_t(y) * image.width * image.channels];
+        for (int x = 0; x < image.width; ++x)
+            memcpy(&row[size_t(x) * 3], pixels + x * image.channels, 3);
+        TransformRow(row.data(), image.width);
+        for (int x = 0; x < image.width; ++x)
+            memcpy(pixels + x * image.channels, &row[size_t(x) * 3], 3);
+    }
+    return result;
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+int PutFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    return file.good();
+}
+
+int FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RemoveTree(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        for (const std::string& name : FolderEntries(path))
+            RemoveTree(path + "\\" + name);
+        RemoveDirectoryA(path.c_str());
+        return;
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+namespace {
+
+std::string TestRoot()
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    return std::string(base) + "monohost_tests_" + std::to_string(GetCurrentProcessId());
+}
+
+}  // namespace
+
+void RemoveTestFolders()
+{
+    RemoveTree(TestRoot());
+}
+
+std::string FreshFolder(const std::string& name)
+{
+    const std::string root = TestRoot();
+    CreateDirectoryA(root.c_str(), nullptr);
+    const std::string folder = root + "\\" + name;
+    RemoveTree(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The tests' own image files, made and read with WIC (apart from the host's
+// code), and plain file helpers.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct TestImage {
+    int width;
+    int height;
+    int channels;  // 3: blue, green, red; 4: with alpha
+    std::vector<unsigned char> pixels;  // rows top first, width * channels bytes each
+};
+
+// A varied picture: greys, saturated and dark colours, every channel order.
+TestImage PatternImage(int width, int height, int channels);
+// Smooth gradients, for the formats that compress with loss.
+TestImage GradientImage(int width, int height);
+// Container by extension (.bmp .png .tif .gif .jpg); 1 when written.
+int WriteTestImage(const std::string& path, const TestImage& image);
+// Decoded to 32-bit blue-green-red-alpha and kept with `channels` bytes a pixel.
+int ReadTestImage(const std::string& path, int channels, TestImage* image);
+// The pixels the module's transform makes of these, with these settings.
+TestImage Transformed(const TestImage& image, int mode, int hue, int saturation);
+
+std::vector<unsigned char> FileBytes(const std::string& path);  // empty when unreadable
+int PutFileBytes(const std::string& path, const std::string& bytes);
+int FileExists(const std::string& path);
+std::vector<std::string> FolderEntries(const std::string& folder);  // sorted names
+// A fresh empty folder of this name under the test's own temporary folder.
+std::string FreshFolder(const std::string& name);
+void RemoveTree(const std::string& path);
+
+// Removes the test's temporary folders when all cases are done; each test
+// program registers one.
+void RemoveTestFolders();
