@@ -15,7 +15,9 @@ zq_stop_session() {
 }
 trap zq_stop_session EXIT
 
-zq_start_screen() {  # depth -> prints the display name
+# Runs in this shell, not in a command substitution, so that the server's pid
+# reaches zq_pids and the exit trap stops it.
+zq_start_screen() {  # depth -> sets zq_display to the display name
   local fifo number
   fifo=$(mktemp -u)
   mkfifo "$fifo"
@@ -23,11 +25,11 @@ zq_start_screen() {  # depth -> prints the display name
   zq_pids+=($!)
   read -r number <"$fifo"
   rm -f "$fifo"
-  echo ":$number"
+  zq_display=":$number"
 }
 for depth in 24 16 8; do
-  display=$(zq_start_screen "$depth") || { echo "Xvfb did not start" >&2; exit 1; }
-  export ZQ_DISPLAY_$depth="$display"
+  zq_start_screen "$depth" || { echo "Xvfb did not start" >&2; exit 1; }
+  export ZQ_DISPLAY_$depth="$zq_display"
 done
 export DISPLAY=$ZQ_DISPLAY_24
 

@@ -9,6 +9,7 @@ enum class Kind { GlobalBlock, DeviceContext, GdiObject };
 std::map<const void*, Kind> live;
 int strayReleases;
 int created;
+bool failDibSections;
 
 template <typename Handle>
 Handle Take(Handle handle, Kind kind)
@@ -50,7 +51,10 @@ void TallyReset()
     live.clear();
     strayReleases = 0;
     created = 0;
+    failDibSections = false;
 }
+
+void TallyFailDibSections(bool fail) { failDibSections = fail; }
 
 HGLOBAL WINAPI TallyGlobalAlloc(UINT flags, SIZE_T bytes)
 {
@@ -101,6 +105,10 @@ BOOL WINAPI TallyEndPaint(HWND window, const PAINTSTRUCT* paint)
 HBITMAP WINAPI TallyCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
                                      HANDLE section, DWORD offset)
 {
+    if (failDibSections) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     return Take(CreateDIBSection(dc, info, usage, bits, section, offset), Kind::GdiObject);
 }
 

@@ -14,6 +14,9 @@ struct TallyCounts {
 
 TallyCounts TallyNow();
 void TallyReset();
+// While set, CreateDIBSection fails as it does when the system is out of room
+// (cleared by TallyReset), so that tests can take the module's failure path.
+void TallyFailDibSections(bool fail);
 
 HGLOBAL WINAPI TallyGlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL WINAPI TallyGlobalFree(HGLOBAL block);
