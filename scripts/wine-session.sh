@@ -5,7 +5,9 @@
 zq_build_dir=$(cd "$1" && pwd)
 export WINEPREFIX=$zq_build_dir/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="  # no prompts to install Mono or Gecko
+# No prompts to install Mono or Gecko, and no debugger: a crashing test
+# program ends (and fails) instead of waiting in winedbg.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEARCH=win32
 
 zq_pids=()
