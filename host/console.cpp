@@ -28,6 +28,7 @@ const KnownResult knownResults[] = {
     {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"access denied"},
     {HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), L"the file is in use by another program"},
     {HRESULT_FROM_WIN32(ERROR_DISK_FULL), L"the disk is full"},
+    {STG_E_MEDIUMFULL, L"the disk is full"},
 };
 
 void WriteText(FILE* stream, const std::wstring& text)

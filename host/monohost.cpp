@@ -9,6 +9,7 @@
 #include "host/filter_call.h"
 #include "host/filter_module.h"
 #include "host/options.h"
+#include "host/output_stream.h"
 #include "host/settings_file.h"
 #include "host/settings_folder.h"
 #include "host/wic_image.h"
@@ -130,6 +131,7 @@ ExitStatus FilterImages(const FilterModule& module, const SettingsFolder& folder
 
 ExitStatus Run(const HostOptions& options)
 {
+    outputFault = options.fault;
     if (options.help) {
         PrintOut(UsageText());
         return Done;

@@ -43,7 +43,8 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             hasValue = 1;
         }
         const int needsValue = word == L"--module" || word == L"--settings-dir" || word == L"--mode" ||
-                               word == L"--hue" || word == L"--saturation" || word == L"--format";
+                               word == L"--hue" || word == L"--saturation" || word == L"--format" ||
+                               word == L"--test-fault";
         if (needsValue && !hasValue) {
             if (i + 1 >= argc) {
                 *error = word + L" needs a value";
@@ -79,6 +80,11 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             options->hasSaturation = 1;
         } else if (word == L"--format") {
             options->format = (value.empty() || value[0] == L'.' ? L"" : L".") + value;
+        } else if (word == L"--test-fault") {
+            if (!ParseOutputFault(value, &options->fault)) {
+                *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES";
+                return 0;
+            }
         } else if (word == L"--accept" || word == L"--cancel") {
             const DialogAnswer answer = word == L"--accept" ? AnswerOk : AnswerCancel;
             if (options->answer != AskPerson && options->answer != answer) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/dialog_answer.h"
+#include "host/output_stream.h"
 
 struct HostOptions {
     std::wstring modulePath;   // empty: ZQ_MONO.dll beside the program
@@ -17,6 +18,9 @@ struct HostOptions {
     int help;
     std::wstring format;  // folder to folder: the outputs' extension, e.g. ".png"; empty keeps each input's
     std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
+    // --test-fault SPEC, for tests only and not in the usage text: every
+    // output write of the run fails as SPEC says (see output_stream.h).
+    OutputFault fault = {0, -1};
 };
 
 int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* error);

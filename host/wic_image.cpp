@@ -10,6 +10,7 @@
 
 #include "host/com_ref.h"
 #include "host/console.h"
+#include "host/output_stream.h"
 
 namespace {
 
@@ -70,17 +71,29 @@ std::wstring FolderOf(const std::wstring& path)
     return full;
 }
 
+// A failed write of the file fails the encoding, whatever the encoder said,
+// and names the cause better than the encoder's own failure.
+HRESULT WriteError(HRESULT result, IStream* stream)
+{
+    if (stream != nullptr && FAILED(OutputStreamError(stream)))
+        return OutputStreamError(stream);
+    return result;
+}
+
 // Encodes the image into the file at `path`, which exists and is empty.
 HRESULT Encode(const std::wstring& path, const GUID& container, const HostImage& image,
                std::wstring* warning)
 {
-    ComRef<IWICStream> stream;
+    ComRef<IWICStream> file;
+    ComRef<IStream> stream;
     ComRef<IWICBitmapEncoder> encoder;
     ComRef<IWICBitmapFrameEncode> frame;
     ComRef<IPropertyBag2> properties;
-    HRESULT result = factory->CreateStream(stream.Out());
+    HRESULT result = factory->CreateStream(file.Out());
     if (SUCCEEDED(result))
-        result = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+        result = file->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    if (SUCCEEDED(result) && !MakeOutputStream(file.object, stream.Out()))
+        result = E_OUTOFMEMORY;
     if (SUCCEEDED(result))
         result = factory->CreateEncoder(container, nullptr, encoder.Out());
     if (SUCCEEDED(result))
@@ -96,7 +109,7 @@ HRESULT Encode(const std::wstring& path, const GUID& container, const HostImage&
     if (SUCCEEDED(result))
         result = frame->SetPixelFormat(&format);
     if (FAILED(result))
-        return result;
+        return WriteError(result, stream.object);
 
     const UINT stride = UINT(image.width) * UINT(image.channels);
     const UINT bytes = stride * UINT(image.height);
@@ -134,7 +147,7 @@ HRESULT Encode(const std::wstring& path, const GUID& container, const HostImage&
         result = frame->Commit();
     if (SUCCEEDED(result))
         result = encoder->Commit();
-    return result;
+    return WriteError(result, stream.object);
 }
 
 }  // namespace
@@ -256,7 +269,9 @@ int WriteImage(const std::wstring& path, const HostImage& image, std::wstring* e
     // when complete, so that a failure never leaves a partial image behind or
     // spoils an existing one.
     wchar_t temporary[MAX_PATH * 4];
-    if (!GetTempFileNameW(FolderOf(path).c_str(), L"mh", 0, temporary)) {
+    if (outputFault.readOnlyFolder)
+        SetLastError(ERROR_ACCESS_DENIED);
+    if (outputFault.readOnlyFolder || !GetTempFileNameW(FolderOf(path).c_str(), L"mh", 0, temporary)) {
         *error = L"cannot be written: " + DescribeLastError();
         return 0;
     }
