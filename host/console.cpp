@@ -29,6 +29,7 @@ const KnownResult knownResults[] = {
     {HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), L"the file is in use by another program"},
     {HRESULT_FROM_WIN32(ERROR_DISK_FULL), L"the disk is full"},
     {STG_E_MEDIUMFULL, L"the disk is full"},
+    {HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT), L"not a 32-bit Windows DLL"},
 };
 
 void WriteText(FILE* stream, const std::wstring& text)

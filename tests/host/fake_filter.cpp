@@ -8,6 +8,7 @@
 //                    columns outside the image
 //   FAKE_FAILING     FilterProc returns 0 at once
 //   FAKE_TITLE_ONLY  exports FilterGetTitle alone
+//   FAKE_INIT_FAILS  has all three, but refuses to load: DllMain returns FALSE
 #include <windows.h>
 
 #include <cstdio>
@@ -60,10 +61,15 @@ HINSTANCE instance;
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 {
     instance = module;
+#ifdef FAKE_INIT_FAILS
+    return reason != DLL_PROCESS_ATTACH;
+#else
+    (void)reason;
     return TRUE;
+#endif
 }
 
 EXPORT int __cdecl FilterGetTitle(int, char* title, int* first, int* second)

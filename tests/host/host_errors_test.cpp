@@ -41,9 +41,9 @@ const char existingOutput[] = "an earlier result that must survive";
 
 // Each case runs in a fresh folder holding in.png (a good image), other.png,
 // text.png (not an image), cut.png (half a PNG), big.bmp and wide.bmp
-// (headers of huge images), fake.dll (not a module) and out.png, out.xyz,
-// readonly.png (read-only) holding `existingOutput`, the empty folders sub
-// and sub.png, and the folder pics with one image.
+// (headers of huge images), fake.dll, text.dll and empty.dll (not modules)
+// and out.png, out.xyz, readonly.png (read-only) holding `existingOutput`,
+// the empty folders sub and sub.png, and the folder pics with one image.
 struct ErrorCase {
     const char* name;
     std::vector<std::string> args;  // "@" stands for the folder
@@ -62,6 +62,12 @@ const ErrorCase errorCases[] = {
     {"too wide", {"@\\wide.bmp", "@\\out.png"}, "wide.bmp", "100000000 x 1 pixels is too large for this host"},
     {"missing module", {"--module", "@\\none.dll", "@\\in.png", "@\\out.png"}, "none.dll", "cannot be loaded"},
     {"not a module", {"--module", "@\\fake.dll", "@\\in.png", "@\\out.png"}, "fake.dll", "cannot be loaded"},
+    {"module is a text file", {"--module", "@\\text.dll", "@\\in.png", "@\\out.png"}, "text.dll",
+     "cannot be loaded: not a 32-bit Windows DLL"},
+    {"module is an empty file", {"--module", "@\\empty.dll", "@\\in.png", "@\\out.png"}, "empty.dll",
+     "cannot be loaded: not a 32-bit Windows DLL"},
+    {"module refuses to load", {"--module", "#fake_init_fails_filter.dll", "@\\in.png", "@\\out.png"},
+     "fake_init_fails_filter.dll", "cannot be loaded: DLL initialization failed"},
     {"module lacks the exports", {"--module", "#fake_title_only_filter.dll", "@\\in.png", "@\\out.png"},
      "fake_title_only_filter.dll", "not a filter module: it has no export FilterProc"},
     {"FilterProc returns 0", {"--module", "#fake_failing_filter.dll", "@\\in.png", "@\\out.png"}, "in.png",
@@ -78,6 +84,8 @@ const ErrorCase errorCases[] = {
     {"hue out of range", {"--hue", "360", "@\\in.png", "@\\out.png"}, "--hue 360", "0 to 359"},
     {"saturation not a number", {"--saturation", "5x", "@\\in.png", "@\\out.png"}, "--saturation 5x", "0 to 100"},
     {"unknown option", {"--colour", "@\\in.png", "@\\out.png"}, "--colour", "unknown option"},
+    {"no such test fault", {"--test-fault", "disk-full:-1", "@\\in.png", "@\\out.png"}, "--test-fault disk-full:-1",
+     "use read-only-folder or disk-full:BYTES"},
     {"unpaired file", {"@\\in.png", "@\\out.png", "@\\other.png"}, "", "pairs"},
     {"accept and cancel", {"--accept", "--cancel", "@\\in.png", "@\\out.png"}, "", "exclude each other"},
 };
@@ -93,6 +101,8 @@ void MakeFixtures(const std::string& folder)
     PutFileBytes(folder + "\\big.bmp", BitmapHeaderOnly(30000, 30000));
     PutFileBytes(folder + "\\wide.bmp", BitmapHeaderOnly(100000000, 1));
     PutFileBytes(folder + "\\fake.dll", "MZ but nothing else");
+    PutFileBytes(folder + "\\text.dll", "a text file with a module's name");
+    PutFileBytes(folder + "\\empty.dll", "");
     for (const char* name : {"out.png", "out.xyz", "readonly.png"})
         PutFileBytes(folder + "\\" + name, existingOutput);
     SetFileAttributesA((folder + "\\readonly.png").c_str(), FILE_ATTRIBUTE_READONLY);
