@@ -172,17 +172,6 @@ TEST_F(Dialog, OkSavesBeforeTheFirstFilteringRowAndFiltersWithTheChoice)
     EXPECT_EQ(messages.back().wParam, 0u);
 }
 
-void PressEscape(HWND dialog)
-{
-    SetForegroundWindow(dialog);
-    SetFocus(GetDlgItem(dialog, 120));
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof keys[0]);
-}
-
 TEST_F(Dialog, CancelTheCloseBoxAndEscapeLeaveFileAndImageAlone)
 {
     for (int way = 0; way < 3; ++way) {
