@@ -17,11 +17,15 @@ constexpr ShuffleMask planeMasks[3][3] = {
     {PlaneMask(2, 0), PlaneMask(2, 1), PlaneMask(2, 2)},
 };
 constexpr ShuffleMask spreadMasks[3] = {SpreadMask(0), SpreadMask(1), SpreadMask(2)};
+constexpr ShuffleMask interleaveMasks[3][3] = {
+    {InterleaveMask(0, 0), InterleaveMask(0, 1), InterleaveMask(0, 2)},
+    {InterleaveMask(1, 0), InterleaveMask(1, 1), InterleaveMask(1, 2)},
+    {InterleaveMask(2, 0), InterleaveMask(2, 1), InterleaveMask(2, 2)},
+};
 
-// The same mask in both 128-bit lanes: byte shuffles do not cross lanes.
 ZQ_AVX2 inline __m256i Mask(const ShuffleMask& mask)
 {
-    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mask.bytes)));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.bytes));
 }
 
 ZQ_AVX2 inline __m256i LoadLanes(const unsigned char* low, const unsigned char* high)
@@ -45,14 +49,32 @@ ZQ_AVX2 inline __m256i Plane(__m256i a, __m256i b, __m256i c, int channel)
                            _mm256_shuffle_epi8(c, Mask(planeMasks[channel][2])));
 }
 
-// 32 pixels (96 bytes): the low lanes hold pixels 0 to 15, the high lanes 16 to
-// 31. The block is loaded whole before any of it is stored (rows are converted
-// in place).
+// 32 pixels (96 bytes): the low halves hold pixels 0 to 15, the high halves 16
+// to 31. The block is loaded whole before any of it is stored (rows are
+// converted in place).
+// 96 bytes into three registers whose low halves hold bytes 0 to 47 and
+// high halves bytes 48 to 95, and back.
+ZQ_AVX2 inline void LoadBlock(const unsigned char* p, __m256i* a, __m256i* b, __m256i* c)
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+    *a = _mm256_blend_epi32(first, second, 0xf0);
+    *b = _mm256_permute2x128_si256(first, third, 0x21);
+    *c = _mm256_blend_epi32(second, third, 0xf0);
+}
+
+ZQ_AVX2 inline void StoreBlock(unsigned char* p, __m256i a, __m256i b, __m256i c)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_blend_epi32(c, a, 0xf0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), _mm256_permute2x128_si256(b, c, 0x31));
+}
+
 ZQ_AVX2 inline void LoadPlanes(const unsigned char* p, __m256i* blue, __m256i* green, __m256i* red)
 {
-    const __m256i a = LoadLanes(p, p + 48);
-    const __m256i b = LoadLanes(p + 16, p + 64);
-    const __m256i c = LoadLanes(p + 32, p + 80);
+    __m256i a, b, c;
+    LoadBlock(p, &a, &b, &c);
     *blue = Plane(a, b, c, 0);
     *green = Plane(a, b, c, 1);
     *red = Plane(a, b, c, 2);
@@ -60,9 +82,9 @@ ZQ_AVX2 inline void LoadPlanes(const unsigned char* p, __m256i* blue, __m256i* g
 
 ZQ_AVX2 inline void StoreGrey(unsigned char* p, __m256i grey)
 {
-    StoreLanes(p, p + 48, _mm256_shuffle_epi8(grey, Mask(spreadMasks[0])));
-    StoreLanes(p + 16, p + 64, _mm256_shuffle_epi8(grey, Mask(spreadMasks[1])));
-    StoreLanes(p + 32, p + 80, _mm256_shuffle_epi8(grey, Mask(spreadMasks[2])));
+    StoreBlock(p, _mm256_shuffle_epi8(grey, Mask(spreadMasks[0])),
+               _mm256_shuffle_epi8(grey, Mask(spreadMasks[1])),
+               _mm256_shuffle_epi8(grey, Mask(spreadMasks[2])));
 }
 
 ZQ_AVX2 inline __m256i WeightedGrey(__m256i blue, __m256i green, __m256i red, int greenWeight,
@@ -117,10 +139,12 @@ ZQ_AVX2 void Avx2Brightness(unsigned char* row, int width)
         BaselineBrightness(p, static_cast<int>((end - p) / 3));
 }
 
-// Tints: each pixel widened to a 32-bit lane (blue, green, red, 0), its table
+// Looked-up tints: each pixel widened to a 32-bit lane (blue, green, red, 0), its table
 // index computed there, and its entry gathered.
-constexpr ShuffleMask widenMask = {{0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128}};
-constexpr ShuffleMask narrowMask = {{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128}};
+constexpr ShuffleMask widenMask =
+    Repeated({{0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128}});
+constexpr ShuffleMask narrowMask =
+    Repeated({{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128}});
 
 // Pixels 0 to 3 from the low lane, 4 to 7 from the high one; reads 28 bytes.
 ZQ_AVX2 inline __m256i LoadWidePixels(const unsigned char* p)
@@ -151,8 +175,9 @@ ZQ_AVX2 inline __m256i NarrowPixels(__m256i entries)
     return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
+// Tables that do not follow the factors: looked up, eight entries a gather.
 template <bool byMin>
-ZQ_AVX2 inline void TintRow(unsigned char* row, int width, const uint32_t* table)
+ZQ_AVX2 inline void GatherTints(unsigned char* row, int width, const uint32_t* table)
 {
     const int* const entries = reinterpret_cast<const int*>(table);
     unsigned char* p = row;
@@ -182,14 +207,125 @@ ZQ_AVX2 inline void TintRow(unsigned char* row, int width, const uint32_t* table
     }
 }
 
-ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const uint32_t* hueTable)
+ZQ_AVX2 inline void StorePlanes(unsigned char* p, __m256i blue, __m256i green, __m256i red)
 {
-    TintRow<true>(row, width, hueTable);
+    __m256i bytes[3];
+    for (int target = 0; target < 3; ++target)
+        bytes[target] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(blue, Mask(interleaveMasks[0][target])),
+                            _mm256_shuffle_epi8(green, Mask(interleaveMasks[1][target]))),
+            _mm256_shuffle_epi8(red, Mask(interleaveMasks[2][target])));
+    StoreBlock(p, bytes[0], bytes[1], bytes[2]);
 }
 
-ZQ_AVX2 void Avx2TintByMax(unsigned char* row, int width, const uint32_t* hueSaturationTable)
+// Tints computed from the table's factors, in 16-bit lanes: every product
+// below is at most 255 * 255.
+ZQ_AVX2 inline __m256i Divide255(__m256i x)
 {
-    TintRow<false>(row, width, hueSaturationTable);
+    return _mm256_srli_epi16(
+        _mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(reciprocal255))),
+        reciprocal255Shift);
+}
+
+ZQ_AVX2 inline __m256i Scale(__m256i factor, __m256i value)
+{
+    return Divide255(_mm256_mullo_epi16(factor, value));
+}
+
+// (max - min) * 255 / max in 16-bit lanes, and 0 where max is 0. Even and
+// odd lanes are divided apart as 32-bit floats: single-precision division
+// gives the truncated quotient exactly here, since both operands are integers
+// below 2^16, so a quotient short of an integer misses it by at least 1/255,
+// far more than the rounding error.
+ZQ_AVX2 inline __m256i Saturation(__m256i max, __m256i min)
+{
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    const __m256i spread = _mm256_mullo_epi16(_mm256_sub_epi16(max, min), _mm256_set1_epi16(255));
+    const __m256i divisor = _mm256_max_epi16(max, _mm256_set1_epi16(1));
+    const __m256i even = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(spread, low)),
+                                                  _mm256_cvtepi32_ps(_mm256_and_si256(divisor, low))));
+    const __m256i odd = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(spread, 16)),
+                                                 _mm256_cvtepi32_ps(_mm256_srli_epi32(divisor, 16))));
+    return _mm256_or_si256(even, _mm256_slli_epi32(odd, 16));
+}
+
+// Interleaves the planes of the largest channels, the smallest ones and the
+// computed ones into the channels whose roles they are.
+ZQ_AVX2 inline void StoreRolePlanes(unsigned char* p, __m256i max, __m256i min, __m256i computed,
+                                    const ShuffleMask (&masks)[3][3])
+{
+    __m256i bytes[3];
+    for (int target = 0; target < 3; ++target)
+        bytes[target] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(max, Mask(masks[ValueRole][target])),
+                            _mm256_shuffle_epi8(min, Mask(masks[LeastRole][target]))),
+            _mm256_shuffle_epi8(computed, Mask(masks[FactorRole][target])));
+    StoreBlock(p, bytes[0], bytes[1], bytes[2]);
+}
+
+ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& table)
+{
+    if (!table.linear) {
+        GatherTints<true>(row, width, table.entries);
+        return;
+    }
+    int factor = -1;
+    for (int c = 0; c < 3; ++c)
+        if (table.roles[c] == FactorRole)
+            factor = table.factors[c];
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i factors = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m256i lowBytes = _mm256_set1_epi16(0xff);
+    for (; end - p >= 96; p += 96) {
+        __m256i blue, green, red;
+        LoadPlanes(p, &blue, &green, &red);
+        const __m256i max = _mm256_max_epu8(_mm256_max_epu8(blue, green), red);
+        const __m256i min = _mm256_min_epu8(_mm256_min_epu8(blue, green), red);
+        __m256i computed = zero;
+        if (factor >= 0) {
+            // Even pixels in the low bytes of 16-bit lanes, odd ones in the high.
+            const __m256i maxEven = _mm256_and_si256(max, lowBytes);
+            const __m256i maxOdd = _mm256_srli_epi16(max, 8);
+            const __m256i sEven = Saturation(maxEven, _mm256_and_si256(min, lowBytes));
+            const __m256i sOdd = Saturation(maxOdd, _mm256_srli_epi16(min, 8));
+            const __m256i kEven = _mm256_sub_epi16(full, Scale(sEven, factors));
+            const __m256i kOdd = _mm256_sub_epi16(full, Scale(sOdd, factors));
+            computed = _mm256_or_si256(Scale(kEven, maxEven), _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
+        }
+        StoreRolePlanes(p, max, min, computed, table.roleMasks);
+    }
+    if (p != end)
+        BaselineTintByMaxMin(p, static_cast<int>((end - p) / 3), table.entries);
+}
+
+ZQ_AVX2 void Avx2TintByMax(unsigned char* row, int width, const TintTable& table)
+{
+    if (!table.linear) {
+        GatherTints<false>(row, width, table.entries);
+        return;
+    }
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i factors[3];
+    for (int c = 0; c < 3; ++c)
+        factors[c] = _mm256_set1_epi16(static_cast<short>(table.factors[c]));
+    for (; end - p >= 96; p += 96) {
+        __m256i blue, green, red;
+        LoadPlanes(p, &blue, &green, &red);
+        const __m256i max = _mm256_max_epu8(_mm256_max_epu8(blue, green), red);
+        const __m256i maxLow = _mm256_unpacklo_epi8(max, zero);
+        const __m256i maxHigh = _mm256_unpackhi_epi8(max, zero);
+        __m256i out[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = _mm256_packus_epi16(Scale(factors[c], maxLow), Scale(factors[c], maxHigh));
+        StorePlanes(p, out[0], out[1], out[2]);
+    }
+    if (p != end)
+        BaselineTintByMax(p, static_cast<int>((end - p) / 3), table.entries);
 }
 
 }  // namespace

@@ -61,5 +61,19 @@ void BaselineTintByMax(unsigned char* row, int width, const uint32_t* hueSaturat
     }
 }
 
+namespace {
+
+void LookUpByMaxMin(unsigned char* row, int width, const TintTable& hueTable)
+{
+    BaselineTintByMaxMin(row, width, hueTable.entries);
+}
+
+void LookUpByMax(unsigned char* row, int width, const TintTable& hueSaturationTable)
+{
+    BaselineTintByMax(row, width, hueSaturationTable.entries);
+}
+
+}  // namespace
+
 const RowKernels baselineKernels = {BaselineWeighted, BaselineRgbBalanced, BaselineBrightness,
-                                    BaselineTintByMaxMin, BaselineTintByMax};
+                                    LookUpByMaxMin, LookUpByMax};

@@ -71,6 +71,15 @@ void CheckRow(const unsigned char* pixels, int width, size_t offset, std::vector
             }
         }
     }
+    // Once more in a block of exactly the row's size, so that the address
+    // sanitizer sees any read or write past either end.
+    std::vector<unsigned char> exact(pixels, pixels + bytes);
+    TransformRow(exact.data(), width);
+    if (memcmp(exact.data(), expected->data(), bytes) != 0) {
+        ADD_FAILURE() << Describe(monoSettings) << ": width " << width
+                      << " converted differently in a block of its own size";
+        return;
+    }
     const unsigned char* const begin = buffer->data();
     for (const unsigned char* p = begin; p != row; ++p)
         if (*p != guardByte) {
