@@ -108,6 +108,30 @@ void Rows(benchmark::State& state, BenchMode mode, int path)
     CountPixels(state);
 }
 
+// The filter run's pattern: each row copied out of the source into a row
+// buffer, converted there while it is in the cache, and copied into the target,
+// as a host's callbacks do. Without a mode, the two copies alone.
+void FilterRows(benchmark::State& state, int modeIndex)
+{
+    if (modeIndex >= 0) {
+        const BenchMode& mode = benchModes[modeIndex];
+        monoSettings = MonoSettings{mode.mode, mode.hue, mode.saturation};
+    }
+    SelectFastestTransformPath();
+    const size_t rowBytes = 3 * size_t(benchSide);
+    std::vector<unsigned char> rowBuffer(rowBytes * 2 + 100);
+    for (auto _ : state) {
+        for (int row = 0; row < benchSide; ++row) {
+            memcpy(rowBuffer.data(), images.source.data() + rowBytes * row, rowBytes);
+            if (modeIndex >= 0)
+                TransformRow(rowBuffer.data(), benchSide);
+            memcpy(images.target.data() + rowBytes * row, rowBuffer.data(), rowBytes);
+        }
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state);
+}
+
 std::string RowsName(int mode, int path)
 {
     return "mode" + std::to_string(mode) + "/" + TransformPathName(path);
@@ -173,6 +197,22 @@ void PrintRatios(const std::map<std::string, double>& medians, int chosenPath)
         }
         printf("%-15s %8.0f\n", PerPixelName(mode.mode).c_str(), find(PerPixelName(mode.mode)));
     }
+    const double copies = find("rows/copies only");
+    if (copies > 0) {
+        printf("\nRow by row through a row buffer, as the filter run does (path %s):\n",
+               TransformPathName(chosenPath));
+        printf("  %-22s %8.0f MP/s\n", "copies only", copies);
+        for (const BenchMode& mode : benchModes) {
+            const std::string name = "rows/mode" + std::to_string(mode.mode);
+            const double rate = find(name);
+            if (rate <= 0)
+                continue;
+            // Times per pixel: the conversion's share is what the copies do not explain.
+            const double share = (1 / rate - 1 / copies) / (1 / copies);
+            printf("  %-22s %8.0f MP/s   conversion %.2f x the two copies\n", name.c_str(), rate,
+                   share);
+        }
+    }
     printf("\nTargets, for the path chosen here (%s):\n", TransformPathName(chosenPath));
     for (const BenchMode& mode : benchModes) {
         const std::string name = RowsName(mode.mode, chosenPath);
@@ -233,6 +273,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(PerPixelName(mode.mode).c_str(), PerPixel, mode)
             ->Unit(benchmark::kMillisecond);
     }
+
+    benchmark::RegisterBenchmark("rows/copies only", FilterRows, -1)->Unit(benchmark::kMillisecond);
+    for (int m = 0; m < int(sizeof benchModes / sizeof benchModes[0]); ++m)
+        benchmark::RegisterBenchmark(("rows/mode" + std::to_string(benchModes[m].mode)).c_str(),
+                                     FilterRows, m)
+            ->Unit(benchmark::kMillisecond);
 
     printf("Picture %d x %d of uniformly random colours; single thread; OpenCV %s\n", benchSide,
            benchSide, CV_VERSION);

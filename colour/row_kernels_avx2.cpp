@@ -1,5 +1,6 @@
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "colour/row_kernels.h"
@@ -36,12 +37,6 @@ ZQ_AVX2 inline __m256i LoadLanes(const unsigned char* low, const unsigned char* 
                                    1);
 }
 
-ZQ_AVX2 inline void StoreLanes(unsigned char* low, unsigned char* high, __m256i value)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(value));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(value, 1));
-}
-
 ZQ_AVX2 inline __m256i Plane(__m256i a, __m256i b, __m256i c, int channel)
 {
     return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, Mask(planeMasks[channel][0])),
@@ -49,11 +44,9 @@ ZQ_AVX2 inline __m256i Plane(__m256i a, __m256i b, __m256i c, int channel)
                            _mm256_shuffle_epi8(c, Mask(planeMasks[channel][2])));
 }
 
-// 32 pixels (96 bytes): the low halves hold pixels 0 to 15, the high halves 16
-// to 31. The block is loaded whole before any of it is stored (rows are
-// converted in place).
-// 96 bytes into three registers whose low halves hold bytes 0 to 47 and
-// high halves bytes 48 to 95, and back.
+// Blocks of 32 pixels (96 bytes) in three registers: the low halves hold bytes
+// 0 to 47 (pixels 0 to 15), the high halves bytes 48 to 95. A block is loaded
+// whole before any of it is stored: rows are converted in place.
 ZQ_AVX2 inline void LoadBlock(const unsigned char* p, __m256i* a, __m256i* b, __m256i* c)
 {
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -139,8 +132,8 @@ ZQ_AVX2 void Avx2Brightness(unsigned char* row, int width)
         BaselineBrightness(p, static_cast<int>((end - p) / 3));
 }
 
-// Looked-up tints: each pixel widened to a 32-bit lane (blue, green, red, 0), its table
-// index computed there, and its entry gathered.
+// Looked-up tints: each pixel widened to a 32-bit lane (blue, green, red, 0),
+// its table index computed there, and its entry gathered.
 constexpr ShuffleMask widenMask =
     Repeated({{0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128}});
 constexpr ShuffleMask narrowMask =
@@ -175,7 +168,7 @@ ZQ_AVX2 inline __m256i NarrowPixels(__m256i entries)
     return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
-// Tables that do not follow the factors: looked up, eight entries a gather.
+// Tables that follow no rule: looked up, eight entries a gather.
 template <bool byMin>
 ZQ_AVX2 inline void GatherTints(unsigned char* row, int width, const uint32_t* table)
 {
@@ -279,23 +272,41 @@ ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& ta
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i factors = _mm256_set1_epi16(static_cast<short>(factor));
     const __m256i lowBytes = _mm256_set1_epi16(0xff);
-    for (; end - p >= 96; p += 96) {
-        __m256i blue, green, red;
-        LoadPlanes(p, &blue, &green, &red);
-        const __m256i max = _mm256_max_epu8(_mm256_max_epu8(blue, green), red);
-        const __m256i min = _mm256_min_epu8(_mm256_min_epu8(blue, green), red);
-        __m256i computed = zero;
-        if (factor >= 0) {
-            // Even pixels in the low bytes of 16-bit lanes, odd ones in the high.
-            const __m256i maxEven = _mm256_and_si256(max, lowBytes);
-            const __m256i maxOdd = _mm256_srli_epi16(max, 8);
-            const __m256i sEven = Saturation(maxEven, _mm256_and_si256(min, lowBytes));
-            const __m256i sOdd = Saturation(maxOdd, _mm256_srli_epi16(min, 8));
-            const __m256i kEven = _mm256_sub_epi16(full, Scale(sEven, factors));
-            const __m256i kOdd = _mm256_sub_epi16(full, Scale(sOdd, factors));
-            computed = _mm256_or_si256(Scale(kEven, maxEven), _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
+    // Each pixel's chain of operations is long (a division among them), so a
+    // run of blocks is taken in two passes: the processor then overlaps the
+    // independent chains of many blocks instead of waiting on each one.
+    const int run = 16;
+    __m256i maxes[run], mins[run], evenSaturations[run], oddSaturations[run];
+    while (end - p >= 96) {
+        const int blocks = static_cast<int>(std::min<ptrdiff_t>(run, (end - p) / 96));
+        for (int k = 0; k < blocks; ++k) {
+            __m256i blue, green, red;
+            LoadPlanes(p + 96 * k, &blue, &green, &red);
+            const __m256i max = _mm256_max_epu8(_mm256_max_epu8(blue, green), red);
+            const __m256i min = _mm256_min_epu8(_mm256_min_epu8(blue, green), red);
+            maxes[k] = max;
+            mins[k] = min;
+            if (factor >= 0) {
+                // Even pixels in the low bytes of 16-bit lanes, odd ones in the high.
+                evenSaturations[k] =
+                    Saturation(_mm256_and_si256(max, lowBytes), _mm256_and_si256(min, lowBytes));
+                oddSaturations[k] =
+                    Saturation(_mm256_srli_epi16(max, 8), _mm256_srli_epi16(min, 8));
+            }
         }
-        StoreRolePlanes(p, max, min, computed, table.roleMasks);
+        for (int k = 0; k < blocks; ++k) {
+            __m256i computed = zero;
+            if (factor >= 0) {
+                const __m256i maxEven = _mm256_and_si256(maxes[k], lowBytes);
+                const __m256i maxOdd = _mm256_srli_epi16(maxes[k], 8);
+                const __m256i kEven = _mm256_sub_epi16(full, Scale(evenSaturations[k], factors));
+                const __m256i kOdd = _mm256_sub_epi16(full, Scale(oddSaturations[k], factors));
+                computed = _mm256_or_si256(Scale(kEven, maxEven),
+                                           _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
+            }
+            StoreRolePlanes(p + 96 * k, maxes[k], mins[k], computed, table.roleMasks);
+        }
+        p += 96 * blocks;
     }
     if (p != end)
         BaselineTintByMaxMin(p, static_cast<int>((end - p) / 3), table.entries);
