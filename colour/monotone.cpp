@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "colour/hsv.h"
+#include "colour/row_kernels.h"
+#include "colour/tint_tables.h"
+#include "colour/transform_paths.h"
 
 MonoSettings monoSettings;
 
@@ -41,8 +44,31 @@ void TransformPixel(unsigned char* pixel)
     pixel[0] = pixel[1] = pixel[2] = static_cast<unsigned char>(grey);
 }
 
+// The same bytes as TransformPixel on every pixel in turn, by kernels that
+// convert many pixels at once. The settings are read once per row; the tint
+// tables follow them.
 void TransformRow(unsigned char* row, int width)
 {
-    for (int x = 0; x < width; ++x)
-        TransformPixel(row + 3 * static_cast<long long>(x));
+    if (width <= 0)
+        return;
+    const RowKernels& kernels = CurrentRowKernels();
+    switch (monoSettings.mode) {
+    case Weighted:
+        kernels.weighted(row, width);
+        break;
+    case RgbBalanced:
+        kernels.rgbBalanced(row, width);
+        break;
+    case Brightness:
+        kernels.brightness(row, width);
+        break;
+    case HueAtChoice:
+        kernels.tintByMaxMin(row, width, HueTable(monoSettings.hue));
+        break;
+    case HueSaturationAtChoice:
+        kernels.tintByMax(row, width, HueSaturationTable(monoSettings.hue, monoSettings.saturation));
+        break;
+    default:
+        break;
+    }
 }

@@ -7,13 +7,12 @@
 #include <cstring>
 
 #include "colour/monotone.h"
+#include "dialog/resource.h"
 #include "plugin/filter_run.h"
 
 PreviewState previewState;
 
 namespace {
-
-constexpr int previewBoxId = 114;
 
 // Index (size - 1) * i / (count - 1), truncated. The product is taken in 64 bits:
 // in 32 it overflows for image sides from 21,262,216 on. A preview one pixel
@@ -60,7 +59,7 @@ void BuildPreview(HWND dialog)
     if (imageWidth < 0 || imageHeight < 0)
         return;
     RECT box{};
-    GetClientRect(GetDlgItem(dialog, previewBoxId), &box);
+    GetClientRect(GetDlgItem(dialog, IDC_PREVIEW), &box);
     FitPreviewSize(imageWidth, imageHeight, box.right - box.left, box.bottom - box.top,
                    &previewState.previewWidth, &previewState.previewHeight);
     const int width = previewState.previewWidth;
@@ -113,7 +112,7 @@ void DrawPreview(HWND dialog)
 {
     if (previewState.result == nullptr)
         return;
-    const HWND box = GetDlgItem(dialog, previewBoxId);
+    const HWND box = GetDlgItem(dialog, IDC_PREVIEW);
     RECT client{};
     GetClientRect(box, &client);
     const HDC dc = GetDC(box);

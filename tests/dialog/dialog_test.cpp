@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -49,34 +50,60 @@ protected:
     std::string folder;
 };
 
-TEST_F(EntryPoints, AHundredDialogsLeaveNothingBehind)
+// GDI and USER objects of this process as the system counts them; -1 where the
+// system does not count (Wine's GetGuiResources is a stub that returns 0).
+int GuiResources(DWORD kind)
 {
+    SetLastError(0);
+    const DWORD count = GetGuiResources(GetCurrentProcess(), kind);
+    return count == 0 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED ? -1 : int(count);
+}
+
+TEST_F(EntryPoints, AThousandDialogsLeaveNothingBehind)
+{
+    // Both entry points, each closed by OK, Cancel, the close box and Escape.
+    const int gdiBefore = GuiResources(GR_GDIOBJECTS), userBefore = GuiResources(GR_USEROBJECTS);
     TallyReset();
-    for (int i = 0; i < 100; ++i) {
+    int closed[8] = {};
+    for (int i = 0; i < 1000; ++i) {
         const int way = i % 4;
+        const bool option = (i / 4) % 2 == 0;
         ASSERT_TRUE(WithDialog(
-            [way](HWND dialog) {
-                ChooseMode(dialog, way + 1);  // every mode paints its bars
-                PumpFor(0);
-                if (way == 2)
+            [&](HWND dialog) {
+                ChooseMode(dialog, i % 5);  // every mode paints its bars
+                if (way == 0)
+                    PressButton(dialog, IDOK);
+                else if (way == 1)
+                    PressButton(dialog, IDCANCEL);
+                else if (way == 2)
                     CloseBox(dialog);
                 else
-                    PressButton(dialog, way == 3 ? IDCANCEL : IDOK);
+                    PressEscape(dialog);
             },
             [&] {
-                if (way % 2 == 0)
+                if (option)
                     EXPECT_EQ(FilterOption(fakeHost.window, folder.c_str()), 1);
                 else
                     EXPECT_EQ(Filter(), 1);
             }))
             << "round " << i;
+        ++closed[way + 4 * option];
     }
+    for (int n : closed)
+        EXPECT_EQ(n, 125);
     const TallyCounts counts = TallyNow();
-    EXPECT_GT(counts.created, 100 * 4) << "the dialogs took resources, so the count means something";
+    EXPECT_GT(counts.created, 1000 * 4) << "the dialogs took resources, so the count means something";
     EXPECT_EQ(counts.globalBlocks, 0);
     EXPECT_EQ(counts.deviceContexts, 0);
     EXPECT_EQ(counts.gdiObjects, 0);
     EXPECT_EQ(counts.strayReleases, 0);
+    if (gdiBefore < 0 || userBefore < 0) {
+        std::cout << "[ note ] GetGuiResources is not implemented here; the counts above stand alone\n";
+    } else {
+        // Windows: the system's own counts, with a little room for its caches.
+        EXPECT_LE(GuiResources(GR_GDIOBJECTS), gdiBefore + 4);
+        EXPECT_LE(GuiResources(GR_USEROBJECTS), userBefore + 4);
+    }
 }
 
 TEST_F(EntryPoints, ADialogThatCannotBeCreatedCountsAsAccepted)

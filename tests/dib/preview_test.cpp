@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfenv>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -497,6 +498,33 @@ TEST(StretchDibToBox, BitmapsWithoutPixelsDrawNothing)
     EXPECT_EQ(StretchDibToBox(surface.dc, nullptr, 0, 0, 101, 101), 0);
     for (int i = 0; i < Surface::side * Surface::side; ++i)
         ASSERT_EQ(surface.bits[i], Surface::background);
+}
+
+// 0.0 / 0.0 leaves no trace in the drawing, but it does in the floating-point
+// status: invalid operation.
+TEST(StretchDibToBox, EmptyBitmapsAndBoxesComputeNoZeroByZero)
+{
+    volatile double zero = 0.0;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    volatile double nan = zero / zero;
+    (void)nan;
+    ASSERT_NE(std::fetestexcept(FE_INVALID), 0) << "the status does not record 0 / 0 here";
+
+    Surface surface;
+    const unsigned char colour[3] = {1, 2, 3};
+    const PackedDib empty = UniformDib(0, 0, colour);
+    ASSERT_NE(empty, nullptr);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(StretchDibToBox(surface.dc, empty, 0, 0, 101, 101), 1);
+    EXPECT_EQ(StretchDibToBox(surface.dc, empty, 0, 0, 2, 2), 1);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0);
+    FreeDib(empty);
+
+    int width = -1, height = -1;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    FitPreviewSize(0, 5, 0, 0, &width, &height);
+    FitPreviewSize(0, 0, 0, 0, &width, &height);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0);
 }
 
 }  // namespace

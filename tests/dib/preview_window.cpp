@@ -27,12 +27,3 @@ HWND MakeBoxWindow(int boxWidth, int boxHeight)
 
 HWND PreviewBox(HWND window) { return GetDlgItem(window, 114); }
 
-void AttachFakeHost()
-{
-    filterContext.host = fakeHost.window;
-    filterContext.size = fakeHost.size;
-    filterContext.width = fakeHost.size[0];
-    filterContext.height = fakeHost.size[1];
-    filterContext.putCell = &fakeHost.putCell;
-    filterContext.getCell = &fakeHost.getCell;
-}

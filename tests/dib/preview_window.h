@@ -4,7 +4,8 @@
 // context pointed at the fake host.
 #include <windows.h>
 
+#include "tests/support/attach_fake_host.h"
+
 HWND MakeBoxWindow(int boxWidth, int boxHeight);
 HWND PreviewBox(HWND window);
 // The fake host's size, callbacks and window into the filter context.
-void AttachFakeHost();

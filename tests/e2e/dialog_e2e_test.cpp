@@ -9,37 +9,13 @@
 
 #include "colour/hsv.h"
 #include "colour/monotone.h"
+#include "tests/support/built_module.h"
 #include "tests/support/dialog_script.h"
 #include "tests/support/fake_host.h"
 
 namespace {
 
-using FilterProcFn = int(__cdecl*)(HWND, int*, RowProc*, RowProc*, const char*);
-using FilterOptionFn = int(__cdecl*)(HWND, const char*);
-
-struct Module {
-    HMODULE handle = nullptr;
-    FilterProcFn filterProc = nullptr;
-    FilterOptionFn filterOption = nullptr;
-};
-
-Module& TheModule()
-{
-    static Module module = [] {
-        char path[MAX_PATH];
-        GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string dll(path);
-        dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "ZQ_MONO.dll";
-        Module m;
-        m.handle = LoadLibraryA(dll.c_str());
-        m.filterProc = reinterpret_cast<FilterProcFn>(
-            reinterpret_cast<void*>(GetProcAddress(m.handle, "FilterProc")));
-        m.filterOption = reinterpret_cast<FilterOptionFn>(
-            reinterpret_cast<void*>(GetProcAddress(m.handle, "FilterOption")));
-        return m;
-    }();
-    return module;
-}
+const BuiltModule& TheModule() { return TheBuiltModule(); }
 
 std::vector<unsigned char> SettingsBytes(int mode, int hue, int saturation)
 {
@@ -170,17 +146,6 @@ TEST_F(Dialog, OkSavesBeforeTheFirstFilteringRowAndFiltersWithTheChoice)
     const std::vector<HostEvent> messages = EventsOfKind('M');
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages.back().wParam, 0u);
-}
-
-void PressEscape(HWND dialog)
-{
-    SetForegroundWindow(dialog);
-    SetFocus(GetDlgItem(dialog, 120));
-    INPUT keys[2] = {};
-    keys[0].type = keys[1].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, keys, sizeof keys[0]);
 }
 
 TEST_F(Dialog, CancelTheCloseBoxAndEscapeLeaveFileAndImageAlone)

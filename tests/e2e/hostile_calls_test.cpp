@@ -8,34 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_module.h"
 #include "tests/support/dialog_script.h"
 #include "tests/support/fake_host.h"
 
 namespace {
 
-using FilterProcFn = int(__cdecl*)(HWND, int*, RowProc*, RowProc*, const char*);
-using FilterOptionFn = int(__cdecl*)(HWND, const char*);
-
-HMODULE Module()
-{
-    static HMODULE module = [] {
-        char path[MAX_PATH];
-        GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string dll(path);
-        return LoadLibraryA((dll.substr(0, dll.find_last_of("\\/") + 1) + "ZQ_MONO.dll").c_str());
-    }();
-    return module;
-}
-
-FilterProcFn Proc()
-{
-    return reinterpret_cast<FilterProcFn>(reinterpret_cast<void*>(GetProcAddress(Module(), "FilterProc")));
-}
-
-FilterOptionFn Option()
-{
-    return reinterpret_cast<FilterOptionFn>(reinterpret_cast<void*>(GetProcAddress(Module(), "FilterOption")));
-}
+FilterProcFn Proc() { return TheBuiltModule().filterProc; }
+FilterOptionFn Option() { return TheBuiltModule().filterOption; }
 
 // The host's row buffer side: the fake host copies at most its own image row,
 // so any request past it is recorded and then refused by the fake host.

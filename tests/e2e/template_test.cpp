@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_module.h"
+
 namespace {
 
 struct Item {
@@ -76,11 +78,7 @@ Template ParseTemplate(const void* data)
 
 TEST(DialogTemplate, IsStoredExactlyAsDesigned)
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string dll(path);
-    dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "ZQ_MONO.dll";
-    const HMODULE module = LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HMODULE module = LoadLibraryExA(BuiltModulePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     const HRSRC resource = FindResourceExA(module, MAKEINTRESOURCEA(5) /* RT_DIALOG */, "ZQ_MONODLG",
                                            MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));

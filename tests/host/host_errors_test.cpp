@@ -123,7 +123,10 @@ TEST(HostErrors, EachFailureIsOneLineAndWritesNothing)
         for (const std::string& name : before)
             contents.push_back(FileBytes(folder + "\\" + name));
 
+        // Runs that reach the module's dialog answer it as a script would.
         std::vector<std::string> args = {"--settings-dir", folder + "\\settings"};
+        if (std::find(error.args.begin(), error.args.end(), "--cancel") == error.args.end())
+            args.push_back("--accept");
         for (std::string word : error.args) {
             if (!word.empty() && word[0] == '@')
                 word = folder + word.substr(1);
@@ -157,7 +160,7 @@ TEST(HostErrors, AnInputInUseIsReported)
     const HANDLE lock = CreateFileA((folder + "\\in.png").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    const HostRun run = RunHost({"--settings-dir", folder, folder + "\\in.png", folder + "\\out.png"});
+    const HostRun run = RunHost({"--accept", "--settings-dir", folder, folder + "\\in.png", folder + "\\out.png"});
     CloseHandle(lock);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(CountLines(run.err), 1) << run.err;
@@ -175,7 +178,7 @@ TEST(HostErrors, AnOutputInUseSurvivesAFailedWrite)
     const HANDLE lock = CreateFileA((folder + "\\out.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    const HostRun run = RunHost({"--settings-dir", folder + "\\s", folder + "\\in.png", folder + "\\out.png"});
+    const HostRun run = RunHost({"--accept", "--settings-dir", folder + "\\s", folder + "\\in.png", folder + "\\out.png"});
     CloseHandle(lock);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(CountLines(run.err), 1) << run.err;

@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "plugin/host_interface.h"
+#include "tests/support/built_module.h"
 
 namespace {
 
-std::string DllPath()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + "ZQ_MONO.dll";
-}
+std::string DllPath() { return BuiltModulePath(); }
 
 struct ExportTable {
     DWORD base = 0, functionCount = 0, entryPoint = 0;

@@ -6,20 +6,9 @@
 
 #include "colour/monotone.h"
 #include "plugin/filter_run.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/attach_fake_host.h"
 
 namespace {
-
-// Points the context at the fake host, as the entry point does.
-void Attach()
-{
-    filterContext.host = fakeHost.window;
-    filterContext.size = fakeHost.size;
-    filterContext.width = fakeHost.size[0];
-    filterContext.height = fakeHost.size[1];
-    filterContext.putCell = &fakeHost.putCell;
-    filterContext.getCell = &fakeHost.getCell;
-}
 
 std::string Sequence()
 {
@@ -44,7 +33,7 @@ protected:
     void Run(int width, int height)
     {
         StartFakeHost(width, height);
-        Attach();
+        AttachFakeHost();
         ASSERT_NE(AllocRowBuffer(), nullptr);
         RunFilter();
     }
@@ -71,7 +60,7 @@ TEST_F(FilterRun, ReturnedRowsAreTheTransformOfTheFetchedOnes)
     monoSettings = {HueSaturationAtChoice, 200, 60};
     StartFakeHost(33, 7);
     const std::vector<unsigned char> original = fakeHost.image;
-    Attach();
+    AttachFakeHost();
     ASSERT_NE(AllocRowBuffer(), nullptr);
     RunFilter();
     std::vector<unsigned char> expected = original;
@@ -95,7 +84,7 @@ TEST_F(FilterRun, NegativeHeightSendsOnlyTheFinalMessage)
 TEST_F(FilterRun, WidthZeroStillFetchesAndReturnsEveryRow)
 {
     StartFakeHost(0, 6);
-    Attach();
+    AttachFakeHost();
     ASSERT_NE(AllocRowBuffer(), nullptr);
     EXPECT_EQ(GlobalSize(GlobalHandle(filterContext.rowBuffer)), 100u);
     RunFilter();
@@ -122,7 +111,7 @@ void __cdecl CountingPut(int, int, int, unsigned char*, int) { ++redirectedPuts;
 TEST_F(FilterRun, CallbacksGoThroughTheirCellsEveryTime)
 {
     StartFakeHost(3, 4);
-    Attach();
+    AttachFakeHost();
     redirectedPuts = 0;
     firstPut = fakeHost.putCell;
     // From row 2 on, the host's put-row cell holds another function.
@@ -139,7 +128,7 @@ TEST_F(FilterRun, CallbacksGoThroughTheirCellsEveryTime)
 TEST_F(FilterRun, HostWideningItsRecordNeverGetsMoreThanTheBufferHolds)
 {
     StartFakeHost(8, 6);
-    Attach();
+    AttachFakeHost();
     fakeHost.onGetRow = [](int row) {
         if (row == 1)
             fakeHost.size[0] = 1000000;
@@ -158,7 +147,7 @@ TEST_F(FilterRun, HostWideningItsRecordNeverGetsMoreThanTheBufferHolds)
 TEST_F(FilterRun, HostShrinkingItsHeightEndsTheRunWithoutDividingByZero)
 {
     StartFakeHost(8, 20);
-    Attach();
+    AttachFakeHost();
     fakeHost.onGetRow = [](int row) {
         if (row == 4)
             fakeHost.size[1] = 0;

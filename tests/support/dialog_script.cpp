@@ -74,6 +74,17 @@ void PressButton(HWND dialog, int id)
 
 void CloseBox(HWND dialog) { SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+void PressEscape(HWND dialog)
+{
+    SetForegroundWindow(dialog);
+    SetFocus(GetDlgItem(dialog, 120));
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = VK_ESCAPE;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof keys[0]);
+}
+
 void ChooseMode(HWND dialog, int mode)
 {
     const HWND list = GetDlgItem(dialog, 120);

@@ -14,6 +14,7 @@ bool WithDialog(const std::function<void(HWND dialog)>& step, const std::functio
 
 void PressButton(HWND dialog, int id);  // OK (1) or Cancel (2), as a click does
 void CloseBox(HWND dialog);             // the caption's close box
+void PressEscape(HWND dialog);          // the Escape key, through the input queue
 void ChooseMode(HWND dialog, int mode);  // a click on a list entry
 std::string ListText(HWND dialog, int index);
 std::wstring ControlText(HWND dialog, int id);

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "colour/hsv.h"
+#include "tests/support/built_module.h"
 #include "tests/support/dialog_script.h"
 #include "tests/support/fake_host.h"
 
 namespace {
-
-using FilterProcFn = int(__cdecl*)(HWND, int*, RowProc*, RowProc*, const char*);
 
 // A hue wheel over a grey ramp, with a soft light in one corner.
 void Scene(int x, int y, unsigned char* pixel)
@@ -90,15 +89,9 @@ int main(int argc, char** argv)
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string dll(path);
-    dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "ZQ_MONO.dll";
-    const HMODULE module = LoadLibraryA(dll.c_str());
-    const auto filterProc =
-        reinterpret_cast<FilterProcFn>(reinterpret_cast<void*>(GetProcAddress(module, "FilterProc")));
+    const FilterProcFn filterProc = TheBuiltModule().filterProc;
     if (filterProc == nullptr) {
-        fprintf(stderr, "%s: cannot load the module\n", dll.c_str());
+        fprintf(stderr, "%s: cannot load the module\n", BuiltModulePath().c_str());
         return 1;
     }
     const std::string settings = MakeTempFolder("zq_shots");

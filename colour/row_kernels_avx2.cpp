@@ -1,0 +1,345 @@
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "colour/row_kernels.h"
+#include "colour/shuffle_masks.h"
+
+// Compiled for AVX2 function by function, so that the module as a whole still
+// runs on any processor with SSE2; these run only where the processor has it.
+#define ZQ_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+constexpr ShuffleMask planeMasks[3][3] = {
+    {PlaneMask(0, 0), PlaneMask(0, 1), PlaneMask(0, 2)},
+    {PlaneMask(1, 0), PlaneMask(1, 1), PlaneMask(1, 2)},
+    {PlaneMask(2, 0), PlaneMask(2, 1), PlaneMask(2, 2)},
+};
+constexpr ShuffleMask spreadMasks[3] = {SpreadMask(0), SpreadMask(1), SpreadMask(2)};
+constexpr ShuffleMask interleaveMasks[3][3] = {
+    {InterleaveMask(0, 0), InterleaveMask(0, 1), InterleaveMask(0, 2)},
+    {InterleaveMask(1, 0), InterleaveMask(1, 1), InterleaveMask(1, 2)},
+    {InterleaveMask(2, 0), InterleaveMask(2, 1), InterleaveMask(2, 2)},
+};
+
+ZQ_AVX2 inline __m256i Mask(const ShuffleMask& mask)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.bytes));
+}
+
+ZQ_AVX2 inline __m256i LoadLanes(const unsigned char* low, const unsigned char* high)
+{
+    const __m256i lowLane =
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)));
+    return _mm256_inserti128_si256(lowLane, _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)),
+                                   1);
+}
+
+ZQ_AVX2 inline __m256i Plane(__m256i a, __m256i b, __m256i c, int channel)
+{
+    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, Mask(planeMasks[channel][0])),
+                                           _mm256_shuffle_epi8(b, Mask(planeMasks[channel][1]))),
+                           _mm256_shuffle_epi8(c, Mask(planeMasks[channel][2])));
+}
+
+// Blocks of 32 pixels (96 bytes) in three registers: the low halves hold bytes
+// 0 to 47 (pixels 0 to 15), the high halves bytes 48 to 95. A block is loaded
+// whole before any of it is stored: rows are converted in place.
+ZQ_AVX2 inline void LoadBlock(const unsigned char* p, __m256i* a, __m256i* b, __m256i* c)
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+    *a = _mm256_blend_epi32(first, second, 0xf0);
+    *b = _mm256_permute2x128_si256(first, third, 0x21);
+    *c = _mm256_blend_epi32(second, third, 0xf0);
+}
+
+ZQ_AVX2 inline void StoreBlock(unsigned char* p, __m256i a, __m256i b, __m256i c)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_blend_epi32(c, a, 0xf0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), _mm256_permute2x128_si256(b, c, 0x31));
+}
+
+ZQ_AVX2 inline void LoadPlanes(const unsigned char* p, __m256i* blue, __m256i* green, __m256i* red)
+{
+    __m256i a, b, c;
+    LoadBlock(p, &a, &b, &c);
+    *blue = Plane(a, b, c, 0);
+    *green = Plane(a, b, c, 1);
+    *red = Plane(a, b, c, 2);
+}
+
+ZQ_AVX2 inline void StoreGrey(unsigned char* p, __m256i grey)
+{
+    StoreBlock(p, _mm256_shuffle_epi8(grey, Mask(spreadMasks[0])),
+               _mm256_shuffle_epi8(grey, Mask(spreadMasks[1])),
+               _mm256_shuffle_epi8(grey, Mask(spreadMasks[2])));
+}
+
+ZQ_AVX2 inline __m256i WeightedGrey(__m256i blue, __m256i green, __m256i red, int greenWeight,
+                                    int redWeight, int reciprocal)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>(redWeight << 8 | greenWeight));
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(reciprocal));
+    __m256i low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(green, red), weights);
+    __m256i high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(green, red), weights);
+    low = _mm256_mulhi_epu16(_mm256_add_epi16(low, _mm256_unpacklo_epi8(blue, zero)), factor);
+    high = _mm256_mulhi_epu16(_mm256_add_epi16(high, _mm256_unpackhi_epi8(blue, zero)), factor);
+    return _mm256_packus_epi16(low, high);
+}
+
+ZQ_AVX2 void Avx2Weighted(unsigned char* row, int width)
+{
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    for (; end - p >= 96; p += 96) {
+        __m256i blue, green, red;
+        LoadPlanes(p, &blue, &green, &red);
+        StoreGrey(p, WeightedGrey(blue, green, red, 5, 3, weightedReciprocal));
+    }
+    if (p != end)
+        BaselineWeighted(p, static_cast<int>((end - p) / 3));
+}
+
+ZQ_AVX2 void Avx2RgbBalanced(unsigned char* row, int width)
+{
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    for (; end - p >= 96; p += 96) {
+        __m256i blue, green, red;
+        LoadPlanes(p, &blue, &green, &red);
+        StoreGrey(p, WeightedGrey(blue, green, red, 1, 1, balancedReciprocal));
+    }
+    if (p != end)
+        BaselineRgbBalanced(p, static_cast<int>((end - p) / 3));
+}
+
+ZQ_AVX2 void Avx2Brightness(unsigned char* row, int width)
+{
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    for (; end - p >= 96; p += 96) {
+        __m256i blue, green, red;
+        LoadPlanes(p, &blue, &green, &red);
+        StoreGrey(p, _mm256_max_epu8(_mm256_max_epu8(blue, green), red));
+    }
+    if (p != end)
+        BaselineBrightness(p, static_cast<int>((end - p) / 3));
+}
+
+// Looked-up tints: each pixel widened to a 32-bit lane (blue, green, red, 0),
+// its table index computed there, and its entry gathered.
+constexpr ShuffleMask widenMask =
+    Repeated({{0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128}});
+constexpr ShuffleMask narrowMask =
+    Repeated({{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128}});
+
+// Pixels 0 to 3 from the low lane, 4 to 7 from the high one; reads 28 bytes.
+ZQ_AVX2 inline __m256i LoadWidePixels(const unsigned char* p)
+{
+    return _mm256_shuffle_epi8(LoadLanes(p, p + 12), Mask(widenMask));
+}
+
+// Byte 0 of each lane meets blue, green and red; the other bytes are masked off.
+ZQ_AVX2 inline __m256i ChannelMax(__m256i pixels)
+{
+    const __m256i max = _mm256_max_epu8(_mm256_max_epu8(pixels, _mm256_srli_epi32(pixels, 8)),
+                                        _mm256_srli_epi32(pixels, 16));
+    return _mm256_and_si256(max, _mm256_set1_epi32(0xff));
+}
+
+// Byte 0 of each lane meets blue, green and red; the other bytes are masked off.
+ZQ_AVX2 inline __m256i ChannelMin(__m256i pixels)
+{
+    const __m256i min = _mm256_min_epu8(_mm256_min_epu8(pixels, _mm256_srli_epi32(pixels, 8)),
+                                        _mm256_srli_epi32(pixels, 16));
+    return _mm256_and_si256(min, _mm256_set1_epi32(0xff));
+}
+
+// Eight gathered entries back to 24 contiguous bytes, followed by 8 zero bytes.
+ZQ_AVX2 inline __m256i NarrowPixels(__m256i entries)
+{
+    const __m256i packed = _mm256_shuffle_epi8(entries, Mask(narrowMask));
+    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+}
+
+// Tables that follow no rule: looked up, eight entries a gather.
+template <bool byMin>
+ZQ_AVX2 inline void GatherTints(unsigned char* row, int width, const uint32_t* table)
+{
+    const int* const entries = reinterpret_cast<const int*>(table);
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    // 16 pixels a step; the loads read 4 bytes past the 48 of the step.
+    for (; end - p >= 52; p += 48) {
+        const __m256i first = LoadWidePixels(p);
+        const __m256i second = LoadWidePixels(p + 24);
+        __m256i firstIndex = ChannelMax(first), secondIndex = ChannelMax(second);
+        if (byMin) {
+            firstIndex = _mm256_or_si256(_mm256_slli_epi32(firstIndex, 8), ChannelMin(first));
+            secondIndex = _mm256_or_si256(_mm256_slli_epi32(secondIndex, 8), ChannelMin(second));
+        }
+        const __m256i firstOut = NarrowPixels(_mm256_i32gather_epi32(entries, firstIndex, 4));
+        const __m256i secondOut = NarrowPixels(_mm256_i32gather_epi32(entries, secondIndex, 4));
+        // The first store's 8 trailing zero bytes are overwritten by the second;
+        // the second writes exactly its 24 bytes.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), firstOut);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), _mm256_castsi256_si128(secondOut));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 40), _mm256_extracti128_si256(secondOut, 1));
+    }
+    if (p != end) {
+        if (byMin)
+            BaselineTintByMaxMin(p, static_cast<int>((end - p) / 3), table);
+        else
+            BaselineTintByMax(p, static_cast<int>((end - p) / 3), table);
+    }
+}
+
+ZQ_AVX2 inline void StorePlanes(unsigned char* p, __m256i blue, __m256i green, __m256i red)
+{
+    __m256i bytes[3];
+    for (int target = 0; target < 3; ++target)
+        bytes[target] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(blue, Mask(interleaveMasks[0][target])),
+                            _mm256_shuffle_epi8(green, Mask(interleaveMasks[1][target]))),
+            _mm256_shuffle_epi8(red, Mask(interleaveMasks[2][target])));
+    StoreBlock(p, bytes[0], bytes[1], bytes[2]);
+}
+
+// Tints computed from the table's factors, in 16-bit lanes: every product
+// below is at most 255 * 255.
+ZQ_AVX2 inline __m256i Divide255(__m256i x)
+{
+    return _mm256_srli_epi16(
+        _mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(reciprocal255))),
+        reciprocal255Shift);
+}
+
+ZQ_AVX2 inline __m256i Scale(__m256i factor, __m256i value)
+{
+    return Divide255(_mm256_mullo_epi16(factor, value));
+}
+
+// (max - min) * 255 / max in 16-bit lanes, and 0 where max is 0. Even and
+// odd lanes are divided apart as 32-bit floats: single-precision division
+// gives the truncated quotient exactly here, since both operands are integers
+// below 2^16, so a quotient short of an integer misses it by at least 1/255,
+// far more than the rounding error.
+ZQ_AVX2 inline __m256i Saturation(__m256i max, __m256i min)
+{
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    const __m256i spread = _mm256_mullo_epi16(_mm256_sub_epi16(max, min), _mm256_set1_epi16(255));
+    const __m256i divisor = _mm256_max_epi16(max, _mm256_set1_epi16(1));
+    const __m256i even = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(spread, low)),
+                                                  _mm256_cvtepi32_ps(_mm256_and_si256(divisor, low))));
+    const __m256i odd = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(spread, 16)),
+                                                 _mm256_cvtepi32_ps(_mm256_srli_epi32(divisor, 16))));
+    return _mm256_or_si256(even, _mm256_slli_epi32(odd, 16));
+}
+
+// Interleaves the planes of the largest channels, the smallest ones and the
+// computed ones into the channels whose roles they are.
+ZQ_AVX2 inline void StoreRolePlanes(unsigned char* p, __m256i max, __m256i min, __m256i computed,
+                                    const ShuffleMask (&masks)[3][3])
+{
+    __m256i bytes[3];
+    for (int target = 0; target < 3; ++target)
+        bytes[target] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(max, Mask(masks[ValueRole][target])),
+                            _mm256_shuffle_epi8(min, Mask(masks[LeastRole][target]))),
+            _mm256_shuffle_epi8(computed, Mask(masks[FactorRole][target])));
+    StoreBlock(p, bytes[0], bytes[1], bytes[2]);
+}
+
+ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& table)
+{
+    if (!table.linear) {
+        GatherTints<true>(row, width, table.entries);
+        return;
+    }
+    int factor = -1;
+    for (int c = 0; c < 3; ++c)
+        if (table.roles[c] == FactorRole)
+            factor = table.factors[c];
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i factors = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m256i lowBytes = _mm256_set1_epi16(0xff);
+    // Each pixel's chain of operations is long (a division among them), so a
+    // run of blocks is taken in two passes: the processor then overlaps the
+    // independent chains of many blocks instead of waiting on each one.
+    const int run = 16;
+    __m256i maxes[run], mins[run], evenSaturations[run], oddSaturations[run];
+    while (end - p >= 96) {
+        const int blocks = static_cast<int>(std::min<ptrdiff_t>(run, (end - p) / 96));
+        for (int k = 0; k < blocks; ++k) {
+            __m256i blue, green, red;
+            LoadPlanes(p + 96 * k, &blue, &green, &red);
+            const __m256i max = _mm256_max_epu8(_mm256_max_epu8(blue, green), red);
+            const __m256i min = _mm256_min_epu8(_mm256_min_epu8(blue, green), red);
+            maxes[k] = max;
+            mins[k] = min;
+            if (factor >= 0) {
+                // Even pixels in the low bytes of 16-bit lanes, odd ones in the high.
+                evenSaturations[k] =
+                    Saturation(_mm256_and_si256(max, lowBytes), _mm256_and_si256(min, lowBytes));
+                oddSaturations[k] =
+                    Saturation(_mm256_srli_epi16(max, 8), _mm256_srli_epi16(min, 8));
+            }
+        }
+        for (int k = 0; k < blocks; ++k) {
+            __m256i computed = zero;
+            if (factor >= 0) {
+                const __m256i maxEven = _mm256_and_si256(maxes[k], lowBytes);
+                const __m256i maxOdd = _mm256_srli_epi16(maxes[k], 8);
+                const __m256i kEven = _mm256_sub_epi16(full, Scale(evenSaturations[k], factors));
+                const __m256i kOdd = _mm256_sub_epi16(full, Scale(oddSaturations[k], factors));
+                computed = _mm256_or_si256(Scale(kEven, maxEven),
+                                           _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
+            }
+            StoreRolePlanes(p + 96 * k, maxes[k], mins[k], computed, table.roleMasks);
+        }
+        p += 96 * blocks;
+    }
+    if (p != end)
+        BaselineTintByMaxMin(p, static_cast<int>((end - p) / 3), table.entries);
+}
+
+ZQ_AVX2 void Avx2TintByMax(unsigned char* row, int width, const TintTable& table)
+{
+    if (!table.linear) {
+        GatherTints<false>(row, width, table.entries);
+        return;
+    }
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i factors[3];
+    for (int c = 0; c < 3; ++c)
+        factors[c] = _mm256_set1_epi16(static_cast<short>(table.factors[c]));
+    for (; end - p >= 96; p += 96) {
+        __m256i blue, green, red;
+        LoadPlanes(p, &blue, &green, &red);
+        const __m256i max = _mm256_max_epu8(_mm256_max_epu8(blue, green), red);
+        const __m256i maxLow = _mm256_unpacklo_epi8(max, zero);
+        const __m256i maxHigh = _mm256_unpackhi_epi8(max, zero);
+        __m256i out[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = _mm256_packus_epi16(Scale(factors[c], maxLow), Scale(factors[c], maxHigh));
+        StorePlanes(p, out[0], out[1], out[2]);
+    }
+    if (p != end)
+        BaselineTintByMax(p, static_cast<int>((end - p) / 3), table.entries);
+}
+
+}  // namespace
+
+const RowKernels avx2Kernels = {Avx2Weighted, Avx2RgbBalanced, Avx2Brightness, Avx2TintByMaxMin,
+                                Avx2TintByMax};

@@ -1,0 +1,72 @@
+#pragma once
+// Byte-shuffle masks for 16 pixels (48 bytes) held in three 16-byte registers.
+// A mask byte with its top bit set gives a zero byte. Each mask is stored
+// twice over, so that 32-byte registers, which shuffle their two halves apart,
+// can take it straight from memory.
+
+struct ShuffleMask {
+    alignas(32) signed char bytes[32];
+};
+
+constexpr ShuffleMask Repeated(ShuffleMask mask)
+{
+    for (int j = 0; j < 16; ++j)
+        mask.bytes[16 + j] = mask.bytes[j];
+    return mask;
+}
+
+// Gathers channel `channel` of the 16 pixels from register `source`: plane byte
+// j is byte 3j + channel of the block.
+constexpr ShuffleMask PlaneMask(int channel, int source)
+{
+    ShuffleMask mask{};
+    for (int j = 0; j < 16; ++j) {
+        const int at = 3 * j + channel - 16 * source;
+        mask.bytes[j] = static_cast<signed char>(at >= 0 && at < 16 ? at : -128);
+    }
+    return Repeated(mask);
+}
+
+// Spreads 16 grey bytes over the three channels of output register `target`.
+constexpr ShuffleMask SpreadMask(int target)
+{
+    ShuffleMask mask{};
+    for (int j = 0; j < 16; ++j)
+        mask.bytes[j] = static_cast<signed char>((16 * target + j) / 3);
+    return Repeated(mask);
+}
+
+// Puts channel `channel` of output register `target` in place from a plane of
+// 16 bytes; the other channels' bytes are left zero.
+constexpr ShuffleMask InterleaveMask(int channel, int target)
+{
+    ShuffleMask mask{};
+    for (int j = 0; j < 16; ++j) {
+        const int at = 16 * target + j;
+        mask.bytes[j] = static_cast<signed char>(at % 3 == channel ? at / 3 : -128);
+    }
+    return Repeated(mask);
+}
+
+// The same from three planes chosen by role: plane `plane` (numbered by the
+// TintRole of colour/tint_tables.h: the largest channels, the smallest, the
+// computed ones) fills each channel whose role it is.
+constexpr ShuffleMask RoleInterleaveMask(const int roles[3], int plane, int target)
+{
+    ShuffleMask mask{};
+    for (int j = 0; j < 16; ++j) {
+        const int at = 16 * target + j;
+        mask.bytes[j] = static_cast<signed char>(roles[at % 3] == plane ? at / 3 : -128);
+    }
+    return Repeated(mask);
+}
+
+// Grey values by multiplication: for every sum the channels can give,
+// (sum * reciprocal) >> 16 is the truncated quotient (the exhaustive tests over
+// all colours check it).
+const int weightedReciprocal = 7282;  // divides sums up to 9 * 255 by 9
+const int balancedReciprocal = 21846; // divides sums up to 3 * 255 by 3
+// x / 255 for every 16-bit x is (x * 32897) >> 23: the high half of the
+// product, shifted by 7.
+const int reciprocal255 = 32897;
+const int reciprocal255Shift = 7;
