@@ -1,14 +1,16 @@
 #pragma once
-// The stream through which an encoder writes an output's temporary file. The
-// imaging component's encoders report a failed write as a bare E_FAIL; this
-// stream keeps the file's own error, so that the message can name the cause.
+// The stream through which an encoder writes an output's temporary file. It
+// keeps the first failure of the file's writes, counting a write that the
+// file took only in part (a full disk) as one: the imaging component's
+// encoders report such a failure as a bare E_FAIL, and some not at all.
 #include <objidl.h>
 
 #include <string>
 
 // Faults made on purpose, for tests only: monohost's option --test-fault
-// (left out of --help) sets them. Each only ever makes a write fail; with
-// none set, output files are written as usual.
+// (left out of --help) sets them for its run, and nothing else does. Each
+// only ever makes an output write fail, through the same paths as the real
+// fault; with none set, output files are written as usual.
 struct OutputFault {
     int readOnlyFolder;        // 1: creating the temporary file is denied, as in a read-only folder
     long long diskFullAfter;   // >= 0: the file cannot grow past this many bytes, as on a full disk

@@ -56,6 +56,19 @@ std::vector<std::string> Names(const Snapshot& snapshot)
     return names;
 }
 
+// The same files with the same bytes; a difference is told by name and size.
+void ExpectSame(const Snapshot& after, const Snapshot& before, const std::string& label)
+{
+    EXPECT_EQ(Names(after), Names(before)) << label;
+    for (const auto& entry : before) {
+        const auto found = after.find(entry.first);
+        if (found == after.end())
+            continue;
+        EXPECT_TRUE(found->second == entry.second) << label << ": " << entry.first << " changed from "
+                                                   << entry.second.size() << " bytes to " << found->second.size();
+    }
+}
+
 std::vector<unsigned char> Bytes(const char* text)
 {
     return std::vector<unsigned char>(text, text + strlen(text));
@@ -120,8 +133,8 @@ TEST(HostFaultFolders, ReadOnlyFolderTakesNoOutput)
     for (const FolderCase& c : cases) {
         const std::string output = readOnly + "\\" + c.output;
         ExpectRefused(Filter(input, output), output, "access denied", c.name);
-        EXPECT_EQ(TakeSnapshot(readOnly), before) << c.name;
-        EXPECT_EQ(TakeSnapshot(input), inputs) << c.name;
+        ExpectSame(TakeSnapshot(readOnly), before, c.name);
+        ExpectSame(TakeSnapshot(input), inputs, c.name);
     }
 }
 
@@ -149,8 +162,8 @@ TEST(HostFaultFolders, FullDiskTakesNoOutput)
     for (const FolderCase& c : cases) {
         const std::string output = full + "\\" + c.output;
         ExpectRefused(Filter(input, output), output, "the disk is full", c.name);
-        EXPECT_EQ(TakeSnapshot(full), before) << c.name;
-        EXPECT_EQ(TakeSnapshot(input), inputs) << c.name;
+        ExpectSame(TakeSnapshot(full), before, c.name);
+        ExpectSame(TakeSnapshot(input), inputs, c.name);
     }
 }
 
@@ -178,9 +191,7 @@ TEST(HostFaults, InjectedWriteFaultsLeaveNothingBehind)
     for (const SeamCase& c : cases) {
         const std::string output = folder + "\\" + c.output;
         ExpectRefused(Filter(folder, output, c.fault), output, c.cause, c.name);
-        const Snapshot after = TakeSnapshot(folder);
-        EXPECT_EQ(Names(after), Names(before)) << c.name;
-        EXPECT_EQ(after, before) << c.name;
+        ExpectSame(TakeSnapshot(folder), before, c.name);
     }
 }
 
@@ -200,12 +211,12 @@ TEST(HostFaults, AFullDiskIsCaughtToTheLastByte)
         const HostRun exact = Filter(folder, output, "disk-full:" + std::to_string(bytes.size()));
         EXPECT_EQ(exact.exitCode, 0) << extension << ": " << exact.err;
         EXPECT_EQ(exact.err, "") << extension;
-        EXPECT_EQ(FileBytes(output), bytes) << extension;
+        EXPECT_TRUE(FileBytes(output) == bytes) << extension << ": not the bytes of the plain run";
 
         const Snapshot before = TakeSnapshot(folder);
         const HostRun shortRun = Filter(folder, output, "disk-full:" + std::to_string(bytes.size() - 1));
         ExpectRefused(shortRun, output, "the disk is full", extension);
-        EXPECT_EQ(TakeSnapshot(folder), before) << extension;
+        ExpectSame(TakeSnapshot(folder), before, extension);
     }
 }
 
