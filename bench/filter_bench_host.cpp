@@ -3,7 +3,10 @@
 // the host's source image and back into its target image. Beside them, on the
 // same data in the same run: the host's two row copies alone, and FilterProc
 // with a mode that leaves every pixel as it is. The module's own share of a
-// run is what it takes beyond the host's copies. Medians of interleaved runs.
+// run is what it takes beyond the host's copies. The dialog, which a person
+// would answer, is not part of it: the filter run is timed from its first
+// progress message (sent once row 0 is fetched) to FilterProc's return, and
+// the whole call is shown beside it. Medians of interleaved runs.
 // Usage: filter_bench_host [path of ZQ_MONO.dll] [runs]
 #include <windows.h>
 
@@ -30,6 +33,7 @@ struct BenchHost {
     char settingsFolder[MAX_PATH];  // with its trailing backslash
     volatile LONG answering;
     volatile LONG dialogsAnswered;
+    LARGE_INTEGER runStart;  // the run's first progress message
 };
 
 BenchHost benchHost;
@@ -47,6 +51,13 @@ void __cdecl GetRow(int row, int first, int last, unsigned char* pixels, int)
 void __cdecl PutRow(int row, int first, int last, unsigned char* pixels, int)
 {
     memcpy(benchHost.target + RowOffset(row, first), pixels, size_t(last - first + 1) * 3);
+}
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER && wParam == 3 && lParam == 0)
+        QueryPerformanceCounter(&benchHost.runStart);
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 // The module shows its dialog before it filters: accept it as a user would.
@@ -100,7 +111,12 @@ double TimeHostCopies(std::vector<unsigned char>* rowBuffer)
     return Seconds(start, stop);
 }
 
-double TimeFilterProc(FilterProcFunction filterProc, const BenchMode& mode)
+struct CallTimes {
+    double whole;  // the call, dialog included
+    double run;    // from the run's first progress message to the return
+};
+
+CallTimes TimeFilterProc(FilterProcFunction filterProc, const BenchMode& mode)
 {
     if (!WriteSettings(mode)) {
         fprintf(stderr, "cannot write the settings file in %s\n", benchHost.settingsFolder);
@@ -117,7 +133,7 @@ double TimeFilterProc(FilterProcFunction filterProc, const BenchMode& mode)
         fprintf(stderr, "FilterProc returned %d\n", result);
         exit(1);
     }
-    return Seconds(start, stop);
+    return {Seconds(start, stop), Seconds(benchHost.runStart, stop)};
 }
 
 // A run that filtered nothing would time nothing: check what came back.
@@ -164,7 +180,7 @@ int main(int argc, char** argv)
     }
 
     WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpfnWndProc = HostWindowProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "zq_mono_bench_host";
     RegisterClassA(&windowClass);
@@ -190,17 +206,21 @@ int main(int argc, char** argv)
     // Mode 5 leaves every pixel as it was: the whole run but no conversion.
     const BenchMode unchanged = {5, 0, 100};
     const int modeCount = int(sizeof benchModes / sizeof benchModes[0]);
-    std::vector<double> copyTimes, unchangedTimes;
-    std::vector<std::vector<double>> modeTimes(modeCount);
+    std::vector<double> copyTimes, unchangedTimes, unchangedWholeTimes;
+    std::vector<std::vector<double>> modeTimes(modeCount), modeWholeTimes(modeCount);
     for (int run = 0; run < runs; ++run) {
         copyTimes.push_back(TimeHostCopies(&rowBuffer));
-        unchangedTimes.push_back(TimeFilterProc(filterProc, unchanged));
+        const CallTimes plain = TimeFilterProc(filterProc, unchanged);
+        unchangedTimes.push_back(plain.run);
+        unchangedWholeTimes.push_back(plain.whole);
         if (run == 0 && !CheckTarget(unchanged)) {
             fprintf(stderr, "mode 5 changed the picture\n");
             return 1;
         }
         for (int m = 0; m < modeCount; ++m) {
-            modeTimes[m].push_back(TimeFilterProc(filterProc, benchModes[m]));
+            const CallTimes times = TimeFilterProc(filterProc, benchModes[m]);
+            modeTimes[m].push_back(times.run);
+            modeWholeTimes[m].push_back(times.whole);
             if (run == 0 && !CheckTarget(benchModes[m])) {
                 fprintf(stderr, "mode %d did not convert the picture\n", benchModes[m].mode);
                 return 1;
@@ -211,7 +231,9 @@ int main(int argc, char** argv)
     WaitForSingleObject(answerer, INFINITE);
     CloseHandle(answerer);
 
+    // The run is timed from row 0's progress message on, so it lacks one row's fetch.
     const double copies = Median(copyTimes), nothing = Median(unchangedTimes);
+    const double runCopies = copies * (benchSide - 1) / benchSide;
     printf("%s: whole FilterProc runs on %d x %d uniformly random colours, medians of %d "
            "interleaved runs; %ld dialogs answered with OK\n",
            modulePath, benchSide, benchSide, runs, long(benchHost.dialogsAnswered));
@@ -219,19 +241,20 @@ int main(int argc, char** argv)
            __builtin_cpu_supports("avx2") ? "yes" : "no");
     printf("%-34s %8.2f ms %7.0f MP/s\n", "host's two row copies alone", copies * 1e3,
            MegapixelsPerSecond(copies));
-    printf("%-34s %8.2f ms %7.0f MP/s   module's share %6.2f ms = %.2f x the copies\n",
+    printf("filter runs (the dialog excluded; whole calls with the dialog in brackets):\n");
+    printf("%-34s %8.2f ms %7.0f MP/s   module's share %6.2f ms = %.2f x the copies   [%6.2f ms]\n",
            "FilterProc, mode 5 (no conversion)", nothing * 1e3, MegapixelsPerSecond(nothing),
-           (nothing - copies) * 1e3, (nothing - copies) / copies);
+           (nothing - runCopies) * 1e3, (nothing - runCopies) / copies, Median(unchangedWholeTimes) * 1e3);
     int missed = 0;
     for (int m = 0; m < modeCount; ++m) {
         const double t = Median(modeTimes[m]);
-        const double share = t - copies;
+        const double share = t - runCopies;
         char name[64];
         snprintf(name, sizeof name, "FilterProc, mode %d", benchModes[m].mode);
         printf("%-34s %8.2f ms %7.0f MP/s   module's share %6.2f ms = %.2f x the copies "
-               "(target <= 1: %s); conversion alone %6.2f ms\n",
+               "(target <= 1: %s); conversion alone %6.2f ms   [%6.2f ms]\n",
                name, t * 1e3, MegapixelsPerSecond(t), share * 1e3, share / copies,
-               share <= copies ? "met" : "MISSED", (t - nothing) * 1e3);
+               share <= copies ? "met" : "MISSED", (t - nothing) * 1e3, Median(modeWholeTimes[m]) * 1e3);
         missed += share > copies;
     }
     printf("%d of the targets missed in this run\n", missed);
