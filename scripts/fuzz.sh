@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer under the address and
+# undefined-behaviour sanitizers, as 64-bit programs (build/fuzz) and as 32-bit
+# ones (build/fuzz32: the module's own pointer size, where the limits of the
+# address space are near), runs each for a while, and merges the inputs that
+# reach new code into the committed corpus (fuzz/corpus/<name>). Inputs that
+# break a target are kept in build/fuzz*/findings/<name>/.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     SECONDS per target, default 60
+#
+# All targets in both sizes run side by side, one process each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh clang libclang-rt-14-dev g++-multilib
+
+seconds=${1:-60}
+shift $(( $# > 0 ? 1 : 0 ))
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+  targets=(transform_row packers dib_rows)
+fi
+
+configure() {  # build folder, extra compiler and linker flags
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+        -DCMAKE_CXX_COMPILER=clang++ -DZQ_FUZZ=ON -DCMAKE_C_FLAGS="$2" -DCMAKE_CXX_FLAGS="$2" \
+        -DCMAKE_EXE_LINKER_FLAGS="$2" >/dev/null
+  cmake --build "$1" -j"$(nproc)" --target "${targets[@]/%/_fuzzer}" >/dev/null
+}
+configure build/fuzz ""
+configure build/fuzz32 -m32
+
+for build in build/fuzz build/fuzz32; do
+  for target in "${targets[@]}"; do
+    work=$build/work/$target
+    rm -rf "$work" "$build/findings/$target"
+    mkdir -p "$work" "$build/findings/$target" "$build/logs"
+    # New inputs go to the first folder; the committed corpus is only read.
+    "$build/fuzz/${target}_fuzzer" "$work" "fuzz/corpus/$target" -max_total_time="$seconds" \
+        -max_len=4096 -print_final_stats=1 -artifact_prefix="$build/findings/$target/" \
+        >"$build/logs/$target.log" 2>&1 &
+  done
+done
+status=0
+for job in $(jobs -p); do wait "$job" || status=1; done
+
+for target in "${targets[@]}"; do
+  for build in build/fuzz build/fuzz32; do
+    log=$build/logs/$target.log
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    findings=$(find "$build/findings/$target" -type f | wc -l)
+    echo "$target ($build): ${runs:-?} executions, $findings findings (log: $log)"
+    [[ $findings -eq 0 ]] || status=1
+  done
+  # The corpus stays small: the named inputs (seeds, and every finding, kept
+  # under a name that says what it broke) plus the fewest others that reach
+  # every edge either size of program reached.
+  merged=build/fuzz/merged/$target
+  rm -rf "$merged"
+  mkdir -p "$merged"
+  find "fuzz/corpus/$target" -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$merged" \;
+  merge_ok=1
+  for build in build/fuzz32 build/fuzz; do
+    "$build/fuzz/${target}_fuzzer" -merge=1 -use_counters=0 "$merged" "fuzz/corpus/$target" \
+        "build/fuzz/work/$target" "build/fuzz32/work/$target" >>"$build/logs/$target.log" 2>&1 ||
+      merge_ok=0
+  done
+  if [[ $merge_ok -eq 1 ]]; then
+    rm -rf "fuzz/corpus/$target"
+    cp -r "$merged" "fuzz/corpus/$target"
+  else
+    echo "$target: merge failed, corpus left as it was" >&2
+    status=1
+  fi
+  echo "$target: corpus now $(find "fuzz/corpus/$target" -type f | wc -l) files"
+done
+exit $status
