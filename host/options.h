@@ -18,8 +18,8 @@ struct HostOptions {
     int help;
     std::wstring format;  // folder to folder: the outputs' extension, e.g. ".png"; empty keeps each input's
     std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
-    // --test-fault SPEC, for tests only and not in the usage text: every
-    // output write of the run fails as SPEC says (see output_stream.h).
+    // --test-fault FAULT, for tests only and not in the usage text: every
+    // output write of the run fails as FAULT says (see output_stream.h).
     OutputFault fault = {0, -1};
 };
 

@@ -114,17 +114,17 @@ struct OutputStream : IStream {
 
 }  // namespace
 
-int ParseOutputFault(const std::wstring& spec, OutputFault* fault)
+int ParseOutputFault(const std::wstring& text, OutputFault* fault)
 {
     const std::wstring diskFull = L"disk-full:";
-    if (spec == L"read-only-folder") {
+    if (text == L"read-only-folder") {
         *fault = OutputFault{1, -1};
         return 1;
     }
-    if (spec.compare(0, diskFull.size(), diskFull) != 0 || !iswdigit(spec[diskFull.size()]))
+    if (text.compare(0, diskFull.size(), diskFull) != 0 || !iswdigit(text[diskFull.size()]))
         return 0;
     wchar_t* end = nullptr;
-    const long long bytes = wcstoll(spec.c_str() + diskFull.size(), &end, 10);
+    const long long bytes = wcstoll(text.c_str() + diskFull.size(), &end, 10);
     if (*end != L'\0' || bytes == LLONG_MAX)
         return 0;
     *fault = OutputFault{0, bytes};

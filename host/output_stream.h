@@ -17,8 +17,8 @@ struct OutputFault {
 };
 extern OutputFault outputFault;
 
-// "read-only-folder" or "disk-full:BYTES"; 1 when `spec` is one of them.
-int ParseOutputFault(const std::wstring& spec, OutputFault* fault);
+// "read-only-folder" or "disk-full:BYTES"; 1 when `text` is one of them.
+int ParseOutputFault(const std::wstring& text, OutputFault* fault);
 // A new stream over `file` (one reference). 0 when there is no memory.
 int MakeOutputStream(IStream* file, IStream** stream);
 // The first failure of the file's writes through `stream`, or S_OK.
