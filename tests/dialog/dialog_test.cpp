@@ -12,7 +12,7 @@
 #include "plugin/host_interface.h"
 #include "tests/support/dialog_script.h"
 #include "tests/support/fake_host.h"
-#include "tests/support/tally.h"
+#include "tests/support/tally_expect.h"
 
 namespace {
 
@@ -93,10 +93,7 @@ TEST_F(EntryPoints, AThousandDialogsLeaveNothingBehind)
         EXPECT_EQ(n, 125);
     const TallyCounts counts = TallyNow();
     EXPECT_GT(counts.created, 1000 * 4) << "the dialogs took resources, so the count means something";
-    EXPECT_EQ(counts.globalBlocks, 0);
-    EXPECT_EQ(counts.deviceContexts, 0);
-    EXPECT_EQ(counts.gdiObjects, 0);
-    EXPECT_EQ(counts.strayReleases, 0);
+    ExpectNothingHeld("after a thousand dialogs");
     if (gdiBefore < 0 || userBefore < 0) {
         std::cout << "[ note ] GetGuiResources is not implemented here; the counts above stand alone\n";
     } else {

@@ -8,20 +8,7 @@
 #include "plugin/filter_run.h"
 #include "tests/dib/preview_window.h"
 #include "tests/support/fake_host.h"
-#include "tests/support/tally.h"
-
-namespace {
-
-void ExpectNothingHeld(const char* what)
-{
-    const TallyCounts now = TallyNow();
-    EXPECT_EQ(now.globalBlocks, 0) << what;
-    EXPECT_EQ(now.deviceContexts, 0) << what;
-    EXPECT_EQ(now.gdiObjects, 0) << what;
-    EXPECT_EQ(now.strayReleases, 0) << what;
-}
-
-}  // namespace
+#include "tests/support/tally_expect.h"
 
 TEST(PreviewResources, BitmapsAreFreedAndTheBoxsDeviceContextReleased)
 {

@@ -6,18 +6,9 @@
 
 #include "screen/screen_output.h"
 #include "tests/screen/screen_window.h"
-#include "tests/support/tally.h"
+#include "tests/support/tally_expect.h"
 
 namespace {
-
-void ExpectNothingLive(const char* when)
-{
-    const TallyCounts counts = TallyNow();
-    EXPECT_EQ(counts.globalBlocks, 0) << when;
-    EXPECT_EQ(counts.deviceContexts, 0) << when;
-    EXPECT_EQ(counts.gdiObjects, 0) << when;
-    EXPECT_EQ(counts.strayReleases, 0) << when;
-}
 
 TEST(ScreenResources, ProbeAndReleaseAThousandTimesLeaveNothing)
 {
@@ -47,7 +38,7 @@ TEST(ScreenResources, ProbeAndReleaseAThousandTimesLeaveNothing)
         }
     }
     EXPECT_EQ(stillAlive, 0) << "handles alive after release, first at round " << firstAlive;
-    ExpectNothingLive("after 1000 rounds");
+    ExpectNothingHeld("after 1000 rounds");
     EXPECT_EQ(TallyNow().created, 3000) << "a window DC, a memory DC and a bitmap a round";
 }
 
@@ -56,7 +47,7 @@ TEST(ScreenResources, ReleaseWithoutProbeDoesNothing)
     TallyReset();
     EXPECT_EQ(ReleaseScreen(), 1);
     EXPECT_EQ(ReleaseScreen(), 1);
-    ExpectNothingLive("after two releases");
+    ExpectNothingHeld("after two releases");
     EXPECT_EQ(TallyNow().created, 0);
 }
 
@@ -177,7 +168,7 @@ TEST(ScreenResources, BitmapThatCannotBeCreatedIsReportedAndNothingIsDrawn)
 
     EXPECT_EQ(ReleaseScreen(), 1);
     EXPECT_EQ(screenOutput.memoryDc, nullptr);
-    ExpectNothingLive("after the release");
+    ExpectNothingHeld("after the release");
 }
 
 }  // namespace
