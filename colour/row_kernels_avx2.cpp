@@ -24,6 +24,38 @@ constexpr ShuffleMask interleaveMasks[3][3] = {
     {InterleaveMask(2, 0), InterleaveMask(2, 1), InterleaveMask(2, 2)},
 };
 
+// Constants that the tint kernels read from memory as instruction operands:
+// the 32-bit build has too few registers to keep them, and a broadcast rebuilt
+// in the loop costs two instructions at every use.
+struct alignas(32) Splat16 {
+    short lanes[16];
+};
+constexpr Splat16 Splat(int value)
+{
+    Splat16 splat{};
+    for (short& lane : splat.lanes)
+        lane = static_cast<short>(value);
+    return splat;
+}
+struct KernelConstants {
+    Splat16 ones16, k257, k255;
+};
+const KernelConstants kernelConstants = {Splat(1), Splat(257), Splat(255)};
+
+// The address is hidden from the optimiser, which would otherwise see the
+// values and rebuild them as broadcasts again.
+inline const KernelConstants* Constants()
+{
+    const KernelConstants* constants = &kernelConstants;
+    __asm__("" : "+r"(constants));
+    return constants;
+}
+
+ZQ_AVX2 inline __m256i Load(const Splat16& splat)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(splat.lanes));
+}
+
 ZQ_AVX2 inline __m256i Mask(const ShuffleMask& mask)
 {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.bytes));
@@ -212,12 +244,12 @@ ZQ_AVX2 inline void StorePlanes(unsigned char* p, __m256i blue, __m256i green, _
 }
 
 // Tints computed from the table's factors, in 16-bit lanes: every product
-// below is at most 255 * 255.
+// below is at most 255 * 255, and for every such x, x / 255 is exactly
+// (x + 1) * 257 / 2^16, one addition and one multiplication.
 ZQ_AVX2 inline __m256i Divide255(__m256i x)
 {
-    return _mm256_srli_epi16(
-        _mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(reciprocal255))),
-        reciprocal255Shift);
+    const KernelConstants* constants = Constants();
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, Load(constants->ones16)), Load(constants->k257));
 }
 
 ZQ_AVX2 inline __m256i Scale(__m256i factor, __m256i value)
@@ -225,21 +257,36 @@ ZQ_AVX2 inline __m256i Scale(__m256i factor, __m256i value)
     return Divide255(_mm256_mullo_epi16(factor, value));
 }
 
-// (max - min) * 255 / max in 16-bit lanes, and 0 where max is 0. Even and
-// odd lanes are divided apart as 32-bit floats: single-precision division
-// gives the truncated quotient exactly here, since both operands are integers
-// below 2^16, so a quotient short of an integer misses it by at least 1/255,
-// far more than the rounding error.
-ZQ_AVX2 inline __m256i Saturation(__m256i max, __m256i min)
+// The saturations (max - min) * 255 / max of 32 pixels given as byte planes,
+// 0 where max is 0: even pixels' in the low bytes of 16-bit lanes, odd ones'
+// in the high bytes. Each quarter of the pixels (byte k of every 32-bit lane)
+// is divided apart in 32-bit floats, its bytes taken where they stand, that is
+// scaled by 2^(8k) on both sides of the division, which cancels exactly.
+// Single-precision division gives the truncated quotient exactly here: but for
+// that power of two both operands are integers below 2^16, so a quotient short
+// of an integer misses it by at least 1/255, far more than the rounding error.
+ZQ_AVX2 inline __m256i QuarterSaturation(__m256i spread, __m256i divisor, int mask)
 {
-    const __m256i low = _mm256_set1_epi32(0xffff);
-    const __m256i spread = _mm256_mullo_epi16(_mm256_sub_epi16(max, min), _mm256_set1_epi16(255));
-    const __m256i divisor = _mm256_max_epi16(max, _mm256_set1_epi16(1));
-    const __m256i even = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(spread, low)),
-                                                  _mm256_cvtepi32_ps(_mm256_and_si256(divisor, low))));
-    const __m256i odd = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(spread, 16)),
-                                                 _mm256_cvtepi32_ps(_mm256_srli_epi32(divisor, 16))));
-    return _mm256_or_si256(even, _mm256_slli_epi32(odd, 16));
+    const __m256i bytes = _mm256_set1_epi32(mask);
+    return _mm256_cvttps_epi32(
+        _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(spread, bytes)),
+                                    _mm256_set1_ps(255.0f)),
+                      _mm256_cvtepi32_ps(_mm256_and_si256(divisor, bytes))));
+}
+
+ZQ_AVX2 inline void Saturations(__m256i max, __m256i min, __m256i* even, __m256i* odd)
+{
+    const __m256i spread = _mm256_sub_epi8(max, min);
+    const __m256i divisor = _mm256_max_epu8(max, _mm256_set1_epi8(1));
+    const __m256i s0 = QuarterSaturation(spread, divisor, 0xff);
+    const __m256i s1 = QuarterSaturation(spread, divisor, 0xff00);
+    const __m256i s2 = QuarterSaturation(spread, divisor, 0xff0000);
+    // Byte 3 is shifted down: in place it would read as a negative integer.
+    const __m256i s3 = _mm256_cvttps_epi32(_mm256_div_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(spread, 24)), _mm256_set1_ps(255.0f)),
+        _mm256_cvtepi32_ps(_mm256_srli_epi32(divisor, 24))));
+    *even = _mm256_or_si256(s0, _mm256_slli_epi32(s2, 16));
+    *odd = _mm256_or_si256(s1, _mm256_slli_epi32(s3, 16));
 }
 
 // Interleaves the planes of the largest channels, the smallest ones and the
@@ -269,7 +316,6 @@ ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& ta
     unsigned char* p = row;
     unsigned char* const end = row + 3 * size_t(width);
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(255);
     const __m256i factors = _mm256_set1_epi16(static_cast<short>(factor));
     const __m256i lowBytes = _mm256_set1_epi16(0xff);
     // Each pixel's chain of operations is long (a division among them), so a
@@ -286,19 +332,15 @@ ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& ta
             const __m256i min = _mm256_min_epu8(_mm256_min_epu8(blue, green), red);
             maxes[k] = max;
             mins[k] = min;
-            if (factor >= 0) {
-                // Even pixels in the low bytes of 16-bit lanes, odd ones in the high.
-                evenSaturations[k] =
-                    Saturation(_mm256_and_si256(max, lowBytes), _mm256_and_si256(min, lowBytes));
-                oddSaturations[k] =
-                    Saturation(_mm256_srli_epi16(max, 8), _mm256_srli_epi16(min, 8));
-            }
+            if (factor >= 0)
+                Saturations(max, min, &evenSaturations[k], &oddSaturations[k]);
         }
         for (int k = 0; k < blocks; ++k) {
             __m256i computed = zero;
             if (factor >= 0) {
                 const __m256i maxEven = _mm256_and_si256(maxes[k], lowBytes);
                 const __m256i maxOdd = _mm256_srli_epi16(maxes[k], 8);
+                const __m256i full = Load(Constants()->k255);
                 const __m256i kEven = _mm256_sub_epi16(full, Scale(evenSaturations[k], factors));
                 const __m256i kOdd = _mm256_sub_epi16(full, Scale(oddSaturations[k], factors));
                 computed = _mm256_or_si256(Scale(kEven, maxEven),
