@@ -12,16 +12,22 @@
 
 namespace {
 
-constexpr ShuffleMask planeMasks[3][3] = {
-    {PlaneMask(0, 0), PlaneMask(0, 1), PlaneMask(0, 2)},
-    {PlaneMask(1, 0), PlaneMask(1, 1), PlaneMask(1, 2)},
-    {PlaneMask(2, 0), PlaneMask(2, 1), PlaneMask(2, 2)},
+// The planes of a block are gathered by blends and kept in BlendOrder, which
+// the conversions, pixel by pixel, do not see; the stores put it back.
+constexpr ShuffleMask blendMasks[3][3] = {
+    {BlendMask(0, 0), BlendMask(0, 1), BlendMask(0, 2)},
+    {BlendMask(1, 0), BlendMask(1, 1), BlendMask(1, 2)},
+    {BlendMask(2, 0), BlendMask(2, 1), BlendMask(2, 2)},
 };
-constexpr ShuffleMask spreadMasks[3] = {SpreadMask(0), SpreadMask(1), SpreadMask(2)};
+constexpr ShuffleMask spreadMasks[3] = {SpreadMask(0, BlendOrder), SpreadMask(1, BlendOrder),
+                                        SpreadMask(2, BlendOrder)};
 constexpr ShuffleMask interleaveMasks[3][3] = {
-    {InterleaveMask(0, 0), InterleaveMask(0, 1), InterleaveMask(0, 2)},
-    {InterleaveMask(1, 0), InterleaveMask(1, 1), InterleaveMask(1, 2)},
-    {InterleaveMask(2, 0), InterleaveMask(2, 1), InterleaveMask(2, 2)},
+    {InterleaveMask(0, 0, BlendOrder), InterleaveMask(0, 1, BlendOrder),
+     InterleaveMask(0, 2, BlendOrder)},
+    {InterleaveMask(1, 0, BlendOrder), InterleaveMask(1, 1, BlendOrder),
+     InterleaveMask(1, 2, BlendOrder)},
+    {InterleaveMask(2, 0, BlendOrder), InterleaveMask(2, 1, BlendOrder),
+     InterleaveMask(2, 2, BlendOrder)},
 };
 
 // Constants that the tint kernels read from memory as instruction operands:
@@ -69,11 +75,20 @@ ZQ_AVX2 inline __m256i LoadLanes(const unsigned char* low, const unsigned char* 
                                    1);
 }
 
+// Channel `channel` of the block's pixels, in BlendOrder.
 ZQ_AVX2 inline __m256i Plane(__m256i a, __m256i b, __m256i c, int channel)
 {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, Mask(planeMasks[channel][0])),
-                                           _mm256_shuffle_epi8(b, Mask(planeMasks[channel][1]))),
-                           _mm256_shuffle_epi8(c, Mask(planeMasks[channel][2])));
+    const __m256i gathered =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(a, b, Mask(blendMasks[channel][1])), c,
+                           Mask(blendMasks[channel][2]));
+    switch (channel) {
+    case 1:
+        return _mm256_alignr_epi8(gathered, gathered, 1);
+    case 2:
+        return _mm256_alignr_epi8(gathered, gathered, 2);
+    default:
+        return gathered;
+    }
 }
 
 // Blocks of 32 pixels (96 bytes) in three registers: the low halves hold bytes
@@ -346,7 +361,7 @@ ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& ta
                 computed = _mm256_or_si256(Scale(kEven, maxEven),
                                            _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
             }
-            StoreRolePlanes(p + 96 * k, maxes[k], mins[k], computed, table.roleMasks);
+            StoreRolePlanes(p + 96 * k, maxes[k], mins[k], computed, table.blendRoleMasks);
         }
         p += 96 * blocks;
     }

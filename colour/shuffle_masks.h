@@ -27,23 +27,49 @@ constexpr ShuffleMask PlaneMask(int channel, int source)
     return Repeated(mask);
 }
 
-// Spreads 16 grey bytes over the three channels of output register `target`.
-constexpr ShuffleMask SpreadMask(int target)
+// Where a plane of 16 pixels holds pixel j: at byte j, as shuffles gather
+// them, or at byte 3j % 16, as blends gather them (BlendMask).
+enum PlaneOrder : int {
+    PixelOrder,
+    BlendOrder,
+};
+
+constexpr int PlaneByte(int pixel, PlaneOrder order)
+{
+    return order == PixelOrder ? pixel : 3 * pixel % 16;
+}
+
+// Byte i of a block is byte i % 16 of register i / 16 and channel i % 3 of
+// pixel i / 3. Position by position, exactly one of the three registers holds
+// a byte of channel `channel` there, so blending them gathers the channel's 16
+// bytes into one register: pixel j at byte (3j + channel) % 16, which rotating
+// down by `channel` bytes turns into BlendOrder. The mask marks the positions
+// taken from register `source`, a blend's second operand.
+constexpr ShuffleMask BlendMask(int channel, int source)
 {
     ShuffleMask mask{};
     for (int j = 0; j < 16; ++j)
-        mask.bytes[j] = static_cast<signed char>((16 * target + j) / 3);
+        mask.bytes[j] = static_cast<signed char>(((channel - j) % 3 + 3) % 3 == source ? -128 : 0);
+    return Repeated(mask);
+}
+
+// Spreads 16 grey bytes over the three channels of output register `target`.
+constexpr ShuffleMask SpreadMask(int target, PlaneOrder order = PixelOrder)
+{
+    ShuffleMask mask{};
+    for (int j = 0; j < 16; ++j)
+        mask.bytes[j] = static_cast<signed char>(PlaneByte((16 * target + j) / 3, order));
     return Repeated(mask);
 }
 
 // Puts channel `channel` of output register `target` in place from a plane of
 // 16 bytes; the other channels' bytes are left zero.
-constexpr ShuffleMask InterleaveMask(int channel, int target)
+constexpr ShuffleMask InterleaveMask(int channel, int target, PlaneOrder order = PixelOrder)
 {
     ShuffleMask mask{};
     for (int j = 0; j < 16; ++j) {
         const int at = 16 * target + j;
-        mask.bytes[j] = static_cast<signed char>(at % 3 == channel ? at / 3 : -128);
+        mask.bytes[j] = static_cast<signed char>(at % 3 == channel ? PlaneByte(at / 3, order) : -128);
     }
     return Repeated(mask);
 }
@@ -51,12 +77,14 @@ constexpr ShuffleMask InterleaveMask(int channel, int target)
 // The same from three planes chosen by role: plane `plane` (numbered by the
 // TintRole of colour/tint_tables.h: the largest channels, the smallest, the
 // computed ones) fills each channel whose role it is.
-constexpr ShuffleMask RoleInterleaveMask(const int roles[3], int plane, int target)
+constexpr ShuffleMask RoleInterleaveMask(const int roles[3], int plane, int target,
+                                         PlaneOrder order = PixelOrder)
 {
     ShuffleMask mask{};
     for (int j = 0; j < 16; ++j) {
         const int at = 16 * target + j;
-        mask.bytes[j] = static_cast<signed char>(roles[at % 3] == plane ? at / 3 : -128);
+        mask.bytes[j] =
+            static_cast<signed char>(roles[at % 3] == plane ? PlaneByte(at / 3, order) : -128);
     }
     return Repeated(mask);
 }

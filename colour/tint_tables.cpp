@@ -68,8 +68,11 @@ void FindHueFactors(TintTable* table)
         }
     }
     for (int plane = 0; plane < 3; ++plane)
-        for (int target = 0; target < 3; ++target)
+        for (int target = 0; target < 3; ++target) {
             table->roleMasks[plane][target] = RoleInterleaveMask(table->roles, plane, target);
+            table->blendRoleMasks[plane][target] =
+                RoleInterleaveMask(table->roles, plane, target, BlendOrder);
+        }
 }
 
 void FindHueSaturationFactors(TintTable* table)

@@ -24,8 +24,10 @@ struct TintTable {
     int roles[3];
     int factors[3];  // 0..255, for the channels of FactorRole
     // For the wide kernels of the largest-and-smallest table: how each role's
-    // plane of 16 pixels goes into their 48 bytes (RoleInterleaveMask).
+    // plane of 16 pixels goes into their 48 bytes (RoleInterleaveMask), from
+    // planes in PixelOrder and in BlendOrder.
     ShuffleMask roleMasks[3][3];
+    ShuffleMask blendRoleMasks[3][3];
 };
 
 // 65536 entries, indexed max << 8 | min (only min <= max is filled). A factor
