@@ -21,14 +21,6 @@ constexpr ShuffleMask blendMasks[3][3] = {
 };
 constexpr ShuffleMask spreadMasks[3] = {SpreadMask(0, BlendOrder), SpreadMask(1, BlendOrder),
                                         SpreadMask(2, BlendOrder)};
-constexpr ShuffleMask interleaveMasks[3][3] = {
-    {InterleaveMask(0, 0, BlendOrder), InterleaveMask(0, 1, BlendOrder),
-     InterleaveMask(0, 2, BlendOrder)},
-    {InterleaveMask(1, 0, BlendOrder), InterleaveMask(1, 1, BlendOrder),
-     InterleaveMask(1, 2, BlendOrder)},
-    {InterleaveMask(2, 0, BlendOrder), InterleaveMask(2, 1, BlendOrder),
-     InterleaveMask(2, 2, BlendOrder)},
-};
 
 // Constants that the tint kernels read from memory as instruction operands:
 // the 32-bit build has too few registers to keep them, and a broadcast rebuilt
@@ -247,14 +239,19 @@ ZQ_AVX2 inline void GatherTints(unsigned char* row, int width, const uint32_t* t
     }
 }
 
+// Channel planes in BlendOrder back into place: rotated up by their channel,
+// green and red then hold each pixel's byte at the position it goes to, and
+// blends put every position of the three registers together, as the loads
+// took them apart.
 ZQ_AVX2 inline void StorePlanes(unsigned char* p, __m256i blue, __m256i green, __m256i red)
 {
+    const __m256i greenInPlace = _mm256_alignr_epi8(green, green, 15);
+    const __m256i redInPlace = _mm256_alignr_epi8(red, red, 14);
     __m256i bytes[3];
     for (int target = 0; target < 3; ++target)
-        bytes[target] = _mm256_or_si256(
-            _mm256_or_si256(_mm256_shuffle_epi8(blue, Mask(interleaveMasks[0][target])),
-                            _mm256_shuffle_epi8(green, Mask(interleaveMasks[1][target]))),
-            _mm256_shuffle_epi8(red, Mask(interleaveMasks[2][target])));
+        bytes[target] = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(blue, greenInPlace, Mask(blendMasks[1][target])), redInPlace,
+            Mask(blendMasks[2][target]));
     StoreBlock(p, bytes[0], bytes[1], bytes[2]);
 }
 
@@ -304,11 +301,13 @@ ZQ_AVX2 inline void Saturations(__m256i max, __m256i min, __m256i* even, __m256i
     *odd = _mm256_or_si256(s1, _mm256_slli_epi32(s3, 16));
 }
 
-// Interleaves the planes of the largest channels, the smallest ones and the
-// computed ones into the channels whose roles they are.
-ZQ_AVX2 inline void StoreRolePlanes(unsigned char* p, __m256i max, __m256i min, __m256i computed,
-                                    const ShuffleMask (&masks)[3][3])
+// The planes of the largest channels, the smallest ones and the computed ones
+// into the channels whose roles they are: by the table's masks for any roles,
+// or, where each role has one channel, as the channel planes they are.
+ZQ_AVX2 inline void StoreByMasks(unsigned char* p, __m256i max, __m256i min, __m256i computed,
+                                 const TintTable& table)
 {
+    const ShuffleMask(&masks)[3][3] = table.blendRoleMasks;
     __m256i bytes[3];
     for (int target = 0; target < 3; ++target)
         bytes[target] = _mm256_or_si256(
@@ -318,24 +317,27 @@ ZQ_AVX2 inline void StoreRolePlanes(unsigned char* p, __m256i max, __m256i min, 
     StoreBlock(p, bytes[0], bytes[1], bytes[2]);
 }
 
-ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& table)
+template <int BlueRole, int GreenRole, int RedRole>
+ZQ_AVX2 inline void StoreByRoles(unsigned char* p, __m256i max, __m256i min, __m256i computed,
+                                 const TintTable&)
 {
-    if (!table.linear) {
-        GatherTints<true>(row, width, table.entries);
-        return;
-    }
-    int factor = -1;
-    for (int c = 0; c < 3; ++c)
-        if (table.roles[c] == FactorRole)
-            factor = table.factors[c];
-    unsigned char* p = row;
-    unsigned char* const end = row + 3 * size_t(width);
+    const __m256i planes[3] = {max, min, computed};
+    StorePlanes(p, planes[BlueRole], planes[GreenRole], planes[RedRole]);
+}
+
+using RoleStore = void (*)(unsigned char*, __m256i, __m256i, __m256i, const TintTable&);
+
+// Whole blocks of a row by the table's rule; returns where they end. Each
+// pixel's chain of operations is long (a division among them), so a run of
+// blocks is taken in two passes: the processor then overlaps the independent
+// chains of many blocks instead of waiting on each one.
+template <RoleStore store>
+ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char* end,
+                                          const TintTable& table, int factor)
+{
     const __m256i zero = _mm256_setzero_si256();
     const __m256i factors = _mm256_set1_epi16(static_cast<short>(factor));
     const __m256i lowBytes = _mm256_set1_epi16(0xff);
-    // Each pixel's chain of operations is long (a division among them), so a
-    // run of blocks is taken in two passes: the processor then overlaps the
-    // independent chains of many blocks instead of waiting on each one.
     const int run = 16;
     __m256i maxes[run], mins[run], evenSaturations[run], oddSaturations[run];
     while (end - p >= 96) {
@@ -361,9 +363,53 @@ ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& ta
                 computed = _mm256_or_si256(Scale(kEven, maxEven),
                                            _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
             }
-            StoreRolePlanes(p + 96 * k, maxes[k], mins[k], computed, table.blendRoleMasks);
+            store(p + 96 * k, maxes[k], mins[k], computed, table);
         }
         p += 96 * blocks;
+    }
+    return p;
+}
+
+constexpr int RolesKey(int blue, int green, int red)
+{
+    return blue * 9 + green * 3 + red;
+}
+
+ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& table)
+{
+    if (!table.linear) {
+        GatherTints<true>(row, width, table.entries);
+        return;
+    }
+    int factor = -1;
+    for (int c = 0; c < 3; ++c)
+        if (table.roles[c] == FactorRole)
+            factor = table.factors[c];
+    unsigned char* p = row;
+    unsigned char* const end = row + 3 * size_t(width);
+    // The roles of the dialog's hues are the six orders of the three.
+    switch (RolesKey(table.roles[0], table.roles[1], table.roles[2])) {
+    case RolesKey(ValueRole, LeastRole, FactorRole):
+        p = TintBlocksByMaxMin<StoreByRoles<ValueRole, LeastRole, FactorRole>>(p, end, table, factor);
+        break;
+    case RolesKey(ValueRole, FactorRole, LeastRole):
+        p = TintBlocksByMaxMin<StoreByRoles<ValueRole, FactorRole, LeastRole>>(p, end, table, factor);
+        break;
+    case RolesKey(LeastRole, ValueRole, FactorRole):
+        p = TintBlocksByMaxMin<StoreByRoles<LeastRole, ValueRole, FactorRole>>(p, end, table, factor);
+        break;
+    case RolesKey(LeastRole, FactorRole, ValueRole):
+        p = TintBlocksByMaxMin<StoreByRoles<LeastRole, FactorRole, ValueRole>>(p, end, table, factor);
+        break;
+    case RolesKey(FactorRole, ValueRole, LeastRole):
+        p = TintBlocksByMaxMin<StoreByRoles<FactorRole, ValueRole, LeastRole>>(p, end, table, factor);
+        break;
+    case RolesKey(FactorRole, LeastRole, ValueRole):
+        p = TintBlocksByMaxMin<StoreByRoles<FactorRole, LeastRole, ValueRole>>(p, end, table, factor);
+        break;
+    default:
+        p = TintBlocksByMaxMin<StoreByMasks>(p, end, table, factor);
+        break;
     }
     if (p != end)
         BaselineTintByMaxMin(p, static_cast<int>((end - p) / 3), table.entries);

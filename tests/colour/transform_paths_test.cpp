@@ -118,10 +118,13 @@ void CheckEveryColour(const MonoSettings& settings)
     }
 }
 
-// Both builds compare every colour under these: each mode, the edges of the
-// hue's sectors, and what only a hand-edited settings file holds.
+// Both builds compare every colour under these: each mode, a hue inside each
+// of the six sectors (each puts the largest, the smallest and the computed
+// channel in another order), the edges of the sectors, and what only a
+// hand-edited settings file holds.
 const MonoSettings everyColourSettings[] = {
     {0, 0, 100},       {1, 0, 100},         {2, 0, 100},        {3, 0, 100},
+    {3, 30, 100},      {3, 100, 100},       {3, 250, 100},
     {3, 200, 100},     {3, 359, 100},       {3, -1, 100},       {3, 500, 100},
     {3, 720, 100},     {3, 800, 100},       {3, INT_MIN, 100},  {4, 30, 100},
     {4, 200, 0},       {4, 0, 300},         {4, -1, 100},       {4, 500, 100},
