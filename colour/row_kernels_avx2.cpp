@@ -336,7 +336,8 @@ ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char*
                                           const TintTable& table, int factor)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i factors = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m256i multiplier =
+        _mm256_set1_epi16(static_cast<short>(factor >= 0 ? FactorMultiplier(factor) : 0));
     const __m256i lowBytes = _mm256_set1_epi16(0xff);
     const int run = 16;
     __m256i maxes[run], mins[run], evenSaturations[run], oddSaturations[run];
@@ -358,8 +359,10 @@ ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char*
                 const __m256i maxEven = _mm256_and_si256(maxes[k], lowBytes);
                 const __m256i maxOdd = _mm256_srli_epi16(maxes[k], 8);
                 const __m256i full = Load(Constants()->k255);
-                const __m256i kEven = _mm256_sub_epi16(full, Scale(evenSaturations[k], factors));
-                const __m256i kOdd = _mm256_sub_epi16(full, Scale(oddSaturations[k], factors));
+                const __m256i kEven =
+                    _mm256_sub_epi16(full, _mm256_mulhi_epu16(evenSaturations[k], multiplier));
+                const __m256i kOdd =
+                    _mm256_sub_epi16(full, _mm256_mulhi_epu16(oddSaturations[k], multiplier));
                 computed = _mm256_or_si256(Scale(kEven, maxEven),
                                            _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
             }
@@ -385,6 +388,11 @@ ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& ta
     for (int c = 0; c < 3; ++c)
         if (table.roles[c] == FactorRole)
             factor = table.factors[c];
+    // A factor of 255 has no multiplier; no hue of the dialog's range has one.
+    if (factor == 255) {
+        GatherTints<true>(row, width, table.entries);
+        return;
+    }
     unsigned char* p = row;
     unsigned char* const end = row + 3 * size_t(width);
     // The roles of the dialog's hues are the six orders of the three.
@@ -424,9 +432,14 @@ ZQ_AVX2 void Avx2TintByMax(unsigned char* row, int width, const TintTable& table
     unsigned char* p = row;
     unsigned char* const end = row + 3 * size_t(width);
     const __m256i zero = _mm256_setzero_si256();
-    __m256i factors[3];
-    for (int c = 0; c < 3; ++c)
-        factors[c] = _mm256_set1_epi16(static_cast<short>(table.factors[c]));
+    // A channel of factor 255 is the largest channel itself.
+    int full[3];
+    __m256i multipliers[3];
+    for (int c = 0; c < 3; ++c) {
+        full[c] = table.factors[c] == 255;
+        multipliers[c] =
+            _mm256_set1_epi16(static_cast<short>(full[c] ? 0 : FactorMultiplier(table.factors[c])));
+    }
     for (; end - p >= 96; p += 96) {
         __m256i blue, green, red;
         LoadPlanes(p, &blue, &green, &red);
@@ -435,7 +448,9 @@ ZQ_AVX2 void Avx2TintByMax(unsigned char* row, int width, const TintTable& table
         const __m256i maxHigh = _mm256_unpackhi_epi8(max, zero);
         __m256i out[3];
         for (int c = 0; c < 3; ++c)
-            out[c] = _mm256_packus_epi16(Scale(factors[c], maxLow), Scale(factors[c], maxHigh));
+            out[c] = full[c] ? max
+                             : _mm256_packus_epi16(_mm256_mulhi_epu16(maxLow, multipliers[c]),
+                                                   _mm256_mulhi_epu16(maxHigh, multipliers[c]));
         StorePlanes(p, out[0], out[1], out[2]);
     }
     if (p != end)

@@ -94,6 +94,15 @@ constexpr ShuffleMask RoleInterleaveMask(const int roles[3], int plane, int targ
 // all colours check it).
 const int weightedReciprocal = 7282;  // divides sums up to 9 * 255 by 9
 const int balancedReciprocal = 21846; // divides sums up to 3 * 255 by 3
+// factor * x / 255, for a factor of 0 to 254 and any x of 0 to 255, is
+// (x * FactorMultiplier(factor)) >> 16: the multiplier exceeds
+// 65536 * factor / 255 by less than 1, which adds less than 255/65536 to the
+// quotient, while a quotient short of an integer misses it by at least 1/255.
+// (A factor of 255 would need a multiplier of 65536.)
+constexpr int FactorMultiplier(int factor)
+{
+    return (65536 * factor + 254) / 255;
+}
 // x / 255 for every 16-bit x is (x * 32897) >> 23: the high half of the
 // product, shifted by 7.
 const int reciprocal255 = 32897;

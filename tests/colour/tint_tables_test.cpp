@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "colour/hsv.h"
+#include "colour/shuffle_masks.h"
 #include "colour/tint_tables.h"
 
 namespace {
@@ -33,7 +34,9 @@ TEST(HueTable, EntriesAreTheFormulasForEachLargestAndSmallestChannel)
 }
 
 // Every hue the dialog can set is computed by the wide kernels rather than
-// looked up: one channel the largest, one the smallest, one by its factor.
+// looked up: one channel the largest, one the smallest, one by its factor,
+// which is below 255 (the kernels multiply by FactorMultiplier instead of
+// dividing by 255, and no multiplier serves 255).
 TEST(HueTable, DialogHuesFollowTheRules)
 {
     std::vector<int> hues;
@@ -47,6 +50,9 @@ TEST(HueTable, DialogHuesFollowTheRules)
         for (int c = 0; c < 3; ++c) {
             value += table.roles[c] == ValueRole;
             least += table.roles[c] == LeastRole;
+            if (table.roles[c] == FactorRole) {
+                EXPECT_LT(table.factors[c], 255) << "hue " << hue << " channel " << c;
+            }
         }
         EXPECT_GE(value, 1) << "hue " << hue;
         EXPECT_GE(least, 1) << "hue " << hue;
@@ -58,6 +64,16 @@ TEST(HueTable, DialogHuesFollowTheRules)
     EXPECT_EQ(table.roles[0], LeastRole);
     EXPECT_EQ(table.roles[1], FactorRole);
     EXPECT_EQ(table.factors[1], 128);
+}
+
+TEST(FactorMultiplier, GivesTheTruncatedQuotientOfEveryProduct)
+{
+    for (int factor = 0; factor < 255; ++factor) {
+        const int multiplier = FactorMultiplier(factor);
+        ASSERT_LT(multiplier, 65536) << "factor " << factor;
+        for (int x = 0; x < 256; ++x)
+            ASSERT_EQ((x * multiplier) >> 16, factor * x / 255) << "factor " << factor << " x " << x;
+    }
 }
 
 TEST(HueSaturationTable, DialogSettingsFollowTheRules)
