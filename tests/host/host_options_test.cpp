@@ -203,9 +203,7 @@ TEST(HostOptions, CancelLeavesNoOutputWithTheRealModule)
     const HostRun run =
         RunHost({"--settings-dir", folder + "\\settings", "--cancel", folder + "\\in.bmp", folder + "\\out.bmp"});
     EXPECT_EQ(FileBytes(folder + "\\in.bmp"), input);
-    if (run.err.find("the module showed no dialog") != std::string::npos)
-        GTEST_SKIP() << "ZQ_MONO.dll showed no dialog to cancel (its dialog is not built yet), so it filtered "
-                        "the image: " << run.err;
+    EXPECT_EQ(run.err.find("the module showed no dialog"), std::string::npos) << run.err;
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_FALSE(FileExists(folder + "\\out.bmp"));
     EXPECT_EQ(FolderEntries(folder + "\\settings"), std::vector<std::string>()) << "Cancel saves no settings";
