@@ -373,10 +373,26 @@ ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char*
     return p;
 }
 
-constexpr int RolesKey(int blue, int green, int red)
+using TintBlocks = unsigned char* (*)(unsigned char*, const unsigned char*, const TintTable&, int);
+
+// The roles of the dialog's hues are the six orders of the three, each stored
+// as channel planes by a run of its own.
+struct RoleOrder {
+    int blue, green, red;
+    TintBlocks blocks;
+};
+
+template <int Blue, int Green, int Red>
+constexpr RoleOrder Order()
 {
-    return blue * 9 + green * 3 + red;
+    return {Blue, Green, Red, TintBlocksByMaxMin<StoreByRoles<Blue, Green, Red>>};
 }
+
+constexpr RoleOrder roleOrders[] = {
+    Order<ValueRole, LeastRole, FactorRole>(), Order<ValueRole, FactorRole, LeastRole>(),
+    Order<LeastRole, ValueRole, FactorRole>(), Order<LeastRole, FactorRole, ValueRole>(),
+    Order<FactorRole, ValueRole, LeastRole>(), Order<FactorRole, LeastRole, ValueRole>(),
+};
 
 ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& table)
 {
@@ -395,30 +411,11 @@ ZQ_AVX2 void Avx2TintByMaxMin(unsigned char* row, int width, const TintTable& ta
     }
     unsigned char* p = row;
     unsigned char* const end = row + 3 * size_t(width);
-    // The roles of the dialog's hues are the six orders of the three.
-    switch (RolesKey(table.roles[0], table.roles[1], table.roles[2])) {
-    case RolesKey(ValueRole, LeastRole, FactorRole):
-        p = TintBlocksByMaxMin<StoreByRoles<ValueRole, LeastRole, FactorRole>>(p, end, table, factor);
-        break;
-    case RolesKey(ValueRole, FactorRole, LeastRole):
-        p = TintBlocksByMaxMin<StoreByRoles<ValueRole, FactorRole, LeastRole>>(p, end, table, factor);
-        break;
-    case RolesKey(LeastRole, ValueRole, FactorRole):
-        p = TintBlocksByMaxMin<StoreByRoles<LeastRole, ValueRole, FactorRole>>(p, end, table, factor);
-        break;
-    case RolesKey(LeastRole, FactorRole, ValueRole):
-        p = TintBlocksByMaxMin<StoreByRoles<LeastRole, FactorRole, ValueRole>>(p, end, table, factor);
-        break;
-    case RolesKey(FactorRole, ValueRole, LeastRole):
-        p = TintBlocksByMaxMin<StoreByRoles<FactorRole, ValueRole, LeastRole>>(p, end, table, factor);
-        break;
-    case RolesKey(FactorRole, LeastRole, ValueRole):
-        p = TintBlocksByMaxMin<StoreByRoles<FactorRole, LeastRole, ValueRole>>(p, end, table, factor);
-        break;
-    default:
-        p = TintBlocksByMaxMin<StoreByMasks>(p, end, table, factor);
-        break;
-    }
+    TintBlocks blocks = TintBlocksByMaxMin<StoreByMasks>;
+    for (const RoleOrder& order : roleOrders)
+        if (order.blue == table.roles[0] && order.green == table.roles[1] && order.red == table.roles[2])
+            blocks = order.blocks;
+    p = blocks(p, end, table, factor);
     if (p != end)
         BaselineTintByMaxMin(p, static_cast<int>((end - p) / 3), table.entries);
 }
