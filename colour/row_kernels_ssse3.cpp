@@ -169,14 +169,17 @@ ZQ_SSSE3 void Ssse3TintByMaxMin(unsigned char* row, int width, const TintTable& 
 {
     unsigned char* p = row;
     unsigned char* const end = row + 3 * size_t(width);
-    if (table.linear) {
-        int factor = -1;
-        for (int c = 0; c < 3; ++c)
-            if (table.roles[c] == FactorRole)
-                factor = table.factors[c];
+    int factor = -1;
+    for (int c = 0; c < 3; ++c)
+        if (table.roles[c] == FactorRole)
+            factor = table.factors[c];
+    // A factor of 255 has no multiplier (no hue of the dialog's range has one):
+    // such a table is read like the others that follow no rule.
+    if (table.linear && factor != 255) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i full = _mm_set1_epi16(255);
-        const __m128i factors = _mm_set1_epi16(static_cast<short>(factor));
+        const __m128i multiplier =
+            _mm_set1_epi16(static_cast<short>(factor >= 0 ? FactorMultiplier(factor) : 0));
         const __m128i lowBytes = _mm_set1_epi16(0xff);
         for (; end - p >= 48; p += 48) {
             __m128i blue, green, red;
@@ -190,8 +193,8 @@ ZQ_SSSE3 void Ssse3TintByMaxMin(unsigned char* row, int width, const TintTable& 
                 const __m128i maxOdd = _mm_srli_epi16(max, 8);
                 const __m128i sEven = Saturation(maxEven, _mm_and_si128(min, lowBytes));
                 const __m128i sOdd = Saturation(maxOdd, _mm_srli_epi16(min, 8));
-                const __m128i kEven = _mm_sub_epi16(full, Scale(sEven, factors));
-                const __m128i kOdd = _mm_sub_epi16(full, Scale(sOdd, factors));
+                const __m128i kEven = _mm_sub_epi16(full, _mm_mulhi_epu16(sEven, multiplier));
+                const __m128i kOdd = _mm_sub_epi16(full, _mm_mulhi_epu16(sOdd, multiplier));
                 computed = _mm_or_si128(Scale(kEven, maxEven), _mm_slli_epi16(Scale(kOdd, maxOdd), 8));
             }
             StoreRolePlanes(p, max, min, computed, table.roleMasks);
@@ -208,9 +211,14 @@ ZQ_SSSE3 void Ssse3TintByMax(unsigned char* row, int width, const TintTable& tab
     unsigned char* const end = row + 3 * size_t(width);
     if (table.linear) {
         const __m128i zero = _mm_setzero_si128();
-        __m128i factors[3];
-        for (int c = 0; c < 3; ++c)
-            factors[c] = _mm_set1_epi16(static_cast<short>(table.factors[c]));
+        // A channel of factor 255 is the largest channel itself.
+        int full[3];
+        __m128i multipliers[3];
+        for (int c = 0; c < 3; ++c) {
+            full[c] = table.factors[c] == 255;
+            multipliers[c] =
+                _mm_set1_epi16(static_cast<short>(full[c] ? 0 : FactorMultiplier(table.factors[c])));
+        }
         for (; end - p >= 48; p += 48) {
             __m128i blue, green, red;
             LoadPlanes(p, &blue, &green, &red);
@@ -218,7 +226,9 @@ ZQ_SSSE3 void Ssse3TintByMax(unsigned char* row, int width, const TintTable& tab
             const __m128i maxLow = _mm_unpacklo_epi8(max, zero), maxHigh = _mm_unpackhi_epi8(max, zero);
             __m128i out[3];
             for (int c = 0; c < 3; ++c)
-                out[c] = _mm_packus_epi16(Scale(factors[c], maxLow), Scale(factors[c], maxHigh));
+                out[c] = full[c] ? max
+                                 : _mm_packus_epi16(_mm_mulhi_epu16(maxLow, multipliers[c]),
+                                                    _mm_mulhi_epu16(maxHigh, multipliers[c]));
             StorePlanes(p, out[0], out[1], out[2]);
         }
     }
