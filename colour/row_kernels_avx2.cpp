@@ -239,20 +239,35 @@ ZQ_AVX2 inline void GatherTints(unsigned char* row, int width, const uint32_t* t
     }
 }
 
-// Channel planes in BlendOrder back into place: rotated up by their channel,
-// green and red then hold each pixel's byte at the position it goes to, and
-// blends put every position of the three registers together, as the loads
-// took them apart.
-ZQ_AVX2 inline void StorePlanes(unsigned char* p, __m256i blue, __m256i green, __m256i red)
+// A channel plane in BlendOrder rotated up by its channel: each pixel's byte
+// then stands at a position of that channel in the three registers of a block.
+ZQ_AVX2 inline __m256i InPlace(__m256i plane, int channel)
 {
-    const __m256i greenInPlace = _mm256_alignr_epi8(green, green, 15);
-    const __m256i redInPlace = _mm256_alignr_epi8(red, red, 14);
+    switch (channel) {
+    case 1:
+        return _mm256_alignr_epi8(plane, plane, 15);
+    case 2:
+        return _mm256_alignr_epi8(plane, plane, 14);
+    default:
+        return plane;
+    }
+}
+
+// Channel planes put in place, joined by blends into the three registers of
+// the block, as the loads took them apart.
+ZQ_AVX2 inline void StoreInPlace(unsigned char* p, __m256i blue, __m256i green, __m256i red)
+{
     __m256i bytes[3];
     for (int target = 0; target < 3; ++target)
         bytes[target] = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(blue, greenInPlace, Mask(blendMasks[1][target])), redInPlace,
+            _mm256_blendv_epi8(blue, green, Mask(blendMasks[1][target])), red,
             Mask(blendMasks[2][target]));
     StoreBlock(p, bytes[0], bytes[1], bytes[2]);
+}
+
+ZQ_AVX2 inline void StorePlanes(unsigned char* p, __m256i blue, __m256i green, __m256i red)
+{
+    StoreInPlace(p, blue, InPlace(green, 1), InPlace(red, 2));
 }
 
 // Tints computed from the table's factors, in 16-bit lanes: every product
@@ -270,8 +285,7 @@ ZQ_AVX2 inline __m256i Scale(__m256i factor, __m256i value)
 }
 
 // The saturations (max - min) * 255 / max of 32 pixels given as byte planes,
-// 0 where max is 0: even pixels' in the low bytes of 16-bit lanes, odd ones'
-// in the high bytes. Each quarter of the pixels (byte k of every 32-bit lane)
+// 0 where max is 0. Each quarter of the pixels (byte k of every 32-bit lane)
 // is divided apart in 32-bit floats, its bytes taken where they stand, that is
 // scaled by 2^(8k) on both sides of the division, which cancels exactly.
 // Single-precision division gives the truncated quotient exactly here: but for
@@ -286,7 +300,38 @@ ZQ_AVX2 inline __m256i QuarterSaturation(__m256i spread, __m256i divisor, int ma
                       _mm256_cvtepi32_ps(_mm256_and_si256(divisor, bytes))));
 }
 
-ZQ_AVX2 inline void Saturations(__m256i max, __m256i min, __m256i* even, __m256i* odd)
+// The quarters' saturations are packed pairwise into 16-bit lanes: in each
+// 16-byte half, `low` then holds the pixels at plane bytes 0, 4, 8, 12, 1, 5,
+// 9, 13 and `high` those at 2, 6, 10, 14, 3, 7, 11, 15 (QuarterOrder). Two
+// packs take the place of four shifts and merges.
+constexpr int quarterOrder[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+
+// The bytes of a plane that `half` of QuarterOrder holds, widened to 16 bits.
+constexpr ShuffleMask QuarterWidenMask(int half)
+{
+    ShuffleMask mask{};
+    for (int j = 0; j < 8; ++j) {
+        mask.bytes[2 * j] = static_cast<signed char>(quarterOrder[8 * half + j]);
+        mask.bytes[2 * j + 1] = -128;
+    }
+    return Repeated(mask);
+}
+
+// A plane packed in QuarterOrder back to BlendOrder and put in place for
+// channel `channel` (InPlace), in one shuffle.
+constexpr ShuffleMask QuarterInPlaceMask(int channel)
+{
+    ShuffleMask mask{};
+    for (int i = 0; i < 16; ++i)
+        mask.bytes[(quarterOrder[i] + channel) % 16] = static_cast<signed char>(i);
+    return Repeated(mask);
+}
+
+constexpr ShuffleMask quarterWidenMasks[2] = {QuarterWidenMask(0), QuarterWidenMask(1)};
+constexpr ShuffleMask quarterInPlaceMasks[3] = {QuarterInPlaceMask(0), QuarterInPlaceMask(1),
+                                                QuarterInPlaceMask(2)};
+
+ZQ_AVX2 inline void Saturations(__m256i max, __m256i min, __m256i* low, __m256i* high)
 {
     const __m256i spread = _mm256_sub_epi8(max, min);
     const __m256i divisor = _mm256_max_epu8(max, _mm256_set1_epi8(1));
@@ -297,16 +342,18 @@ ZQ_AVX2 inline void Saturations(__m256i max, __m256i min, __m256i* even, __m256i
     const __m256i s3 = _mm256_cvttps_epi32(_mm256_div_ps(
         _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(spread, 24)), _mm256_set1_ps(255.0f)),
         _mm256_cvtepi32_ps(_mm256_srli_epi32(divisor, 24))));
-    *even = _mm256_or_si256(s0, _mm256_slli_epi32(s2, 16));
-    *odd = _mm256_or_si256(s1, _mm256_slli_epi32(s3, 16));
+    *low = _mm256_packus_epi32(s0, s1);
+    *high = _mm256_packus_epi32(s2, s3);
 }
 
-// The planes of the largest channels, the smallest ones and the computed ones
-// into the channels whose roles they are: by the table's masks for any roles,
-// or, where each role has one channel, as the channel planes they are.
-ZQ_AVX2 inline void StoreByMasks(unsigned char* p, __m256i max, __m256i min, __m256i computed,
+// The planes of the largest channels and the smallest ones (in BlendOrder) and
+// the computed ones (packed in QuarterOrder) into the channels whose roles they
+// are: by the table's masks for any roles, or, where each role has one
+// channel, as the channel planes they are.
+ZQ_AVX2 inline void StoreByMasks(unsigned char* p, __m256i max, __m256i min, __m256i packed,
                                  const TintTable& table)
 {
+    const __m256i computed = _mm256_shuffle_epi8(packed, Mask(quarterInPlaceMasks[0]));
     const ShuffleMask(&masks)[3][3] = table.blendRoleMasks;
     __m256i bytes[3];
     for (int target = 0; target < 3; ++target)
@@ -318,11 +365,16 @@ ZQ_AVX2 inline void StoreByMasks(unsigned char* p, __m256i max, __m256i min, __m
 }
 
 template <int BlueRole, int GreenRole, int RedRole>
-ZQ_AVX2 inline void StoreByRoles(unsigned char* p, __m256i max, __m256i min, __m256i computed,
+ZQ_AVX2 inline void StoreByRoles(unsigned char* p, __m256i max, __m256i min, __m256i packed,
                                  const TintTable&)
 {
-    const __m256i planes[3] = {max, min, computed};
-    StorePlanes(p, planes[BlueRole], planes[GreenRole], planes[RedRole]);
+    const int roles[3] = {BlueRole, GreenRole, RedRole};
+    __m256i inPlace[3];
+    for (int c = 0; c < 3; ++c)
+        inPlace[c] = roles[c] == FactorRole
+                         ? _mm256_shuffle_epi8(packed, Mask(quarterInPlaceMasks[c]))
+                         : InPlace(roles[c] == ValueRole ? max : min, c);
+    StoreInPlace(p, inPlace[0], inPlace[1], inPlace[2]);
 }
 
 using RoleStore = void (*)(unsigned char*, __m256i, __m256i, __m256i, const TintTable&);
@@ -338,9 +390,8 @@ ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char*
     const __m256i zero = _mm256_setzero_si256();
     const __m256i multiplier =
         _mm256_set1_epi16(static_cast<short>(factor >= 0 ? FactorMultiplier(factor) : 0));
-    const __m256i lowBytes = _mm256_set1_epi16(0xff);
     const int run = 16;
-    __m256i maxes[run], mins[run], evenSaturations[run], oddSaturations[run];
+    __m256i maxes[run], mins[run], lowSaturations[run], highSaturations[run];
     while (end - p >= 96) {
         const int blocks = static_cast<int>(std::min<ptrdiff_t>(run, (end - p) / 96));
         for (int k = 0; k < blocks; ++k) {
@@ -351,20 +402,19 @@ ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char*
             maxes[k] = max;
             mins[k] = min;
             if (factor >= 0)
-                Saturations(max, min, &evenSaturations[k], &oddSaturations[k]);
+                Saturations(max, min, &lowSaturations[k], &highSaturations[k]);
         }
         for (int k = 0; k < blocks; ++k) {
             __m256i computed = zero;
             if (factor >= 0) {
-                const __m256i maxEven = _mm256_and_si256(maxes[k], lowBytes);
-                const __m256i maxOdd = _mm256_srli_epi16(maxes[k], 8);
+                const __m256i maxLow = _mm256_shuffle_epi8(maxes[k], Mask(quarterWidenMasks[0]));
+                const __m256i maxHigh = _mm256_shuffle_epi8(maxes[k], Mask(quarterWidenMasks[1]));
                 const __m256i full = Load(Constants()->k255);
-                const __m256i kEven =
-                    _mm256_sub_epi16(full, _mm256_mulhi_epu16(evenSaturations[k], multiplier));
-                const __m256i kOdd =
-                    _mm256_sub_epi16(full, _mm256_mulhi_epu16(oddSaturations[k], multiplier));
-                computed = _mm256_or_si256(Scale(kEven, maxEven),
-                                           _mm256_slli_epi16(Scale(kOdd, maxOdd), 8));
+                const __m256i kLow =
+                    _mm256_sub_epi16(full, _mm256_mulhi_epu16(lowSaturations[k], multiplier));
+                const __m256i kHigh =
+                    _mm256_sub_epi16(full, _mm256_mulhi_epu16(highSaturations[k], multiplier));
+                computed = _mm256_packus_epi16(Scale(kLow, maxLow), Scale(kHigh, maxHigh));
             }
             store(p + 96 * k, maxes[k], mins[k], computed, table);
         }
