@@ -30,6 +30,18 @@ function(zq_module_sources kind)
   endforeach()
 endfunction()
 
+# The AVX2 tint loops keep more values live than the eight vector registers of
+# the 32-bit build hold; GCC, scheduling before register allocation with an
+# eye on register pressure, spills far less there (measured under Wine: about
+# 5% off the hue tint). Source properties hold for the targets of one folder,
+# so each folder that builds the colour engine calls this first.
+function(zq_colour_kernel_options)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/colour/row_kernels_avx2.cpp
+                                PROPERTIES COMPILE_OPTIONS "-fschedule-insns;-fsched-pressure")
+  endif()
+endfunction()
+
 function(zq_define_module_targets)
   get_property(pure GLOBAL PROPERTY ZQ_PURE_SOURCES)
   get_property(win GLOBAL PROPERTY ZQ_WIN_SOURCES)
