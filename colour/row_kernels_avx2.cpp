@@ -302,11 +302,11 @@ ZQ_AVX2 inline __m256i QuarterSaturation(__m256i spread, __m256i divisor, int ma
 
 // The quarters' saturations are packed pairwise into 16-bit lanes: in each
 // 16-byte half, `low` then holds the pixels at plane bytes 0, 4, 8, 12, 1, 5,
-// 9, 13 and `high` those at 2, 6, 10, 14, 3, 7, 11, 15 (QuarterOrder). Two
+// 9, 13 and `high` those at 2, 6, 10, 14, 3, 7, 11, 15 (quarterOrder). Two
 // packs take the place of four shifts and merges.
 constexpr int quarterOrder[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
 
-// The bytes of a plane that `half` of QuarterOrder holds, widened to 16 bits.
+// The bytes of a plane that `half` of quarterOrder holds, widened to 16 bits.
 constexpr ShuffleMask QuarterWidenMask(int half)
 {
     ShuffleMask mask{};
@@ -317,7 +317,7 @@ constexpr ShuffleMask QuarterWidenMask(int half)
     return Repeated(mask);
 }
 
-// A plane packed in QuarterOrder back to BlendOrder and put in place for
+// A plane packed in quarterOrder back to BlendOrder and put in place for
 // channel `channel` (InPlace), in one shuffle.
 constexpr ShuffleMask QuarterInPlaceMask(int channel)
 {
@@ -347,7 +347,7 @@ ZQ_AVX2 inline void Saturations(__m256i max, __m256i min, __m256i* low, __m256i*
 }
 
 // The planes of the largest channels and the smallest ones (in BlendOrder) and
-// the computed ones (packed in QuarterOrder) into the channels whose roles they
+// the computed ones (packed in quarterOrder) into the channels whose roles they
 // are: by the table's masks for any roles, or, where each role has one
 // channel, as the channel planes they are.
 ZQ_AVX2 inline void StoreByMasks(unsigned char* p, __m256i max, __m256i min, __m256i packed,
@@ -405,7 +405,7 @@ ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char*
                 Saturations(max, min, &lowSaturations[k], &highSaturations[k]);
         }
         for (int k = 0; k < blocks; ++k) {
-            __m256i computed = zero;
+            __m256i packed = zero;  // the computed plane, in quarterOrder
             if (factor >= 0) {
                 const __m256i maxLow = _mm256_shuffle_epi8(maxes[k], Mask(quarterWidenMasks[0]));
                 const __m256i maxHigh = _mm256_shuffle_epi8(maxes[k], Mask(quarterWidenMasks[1]));
@@ -414,9 +414,9 @@ ZQ_AVX2 unsigned char* TintBlocksByMaxMin(unsigned char* p, const unsigned char*
                     _mm256_sub_epi16(full, _mm256_mulhi_epu16(lowSaturations[k], multiplier));
                 const __m256i kHigh =
                     _mm256_sub_epi16(full, _mm256_mulhi_epu16(highSaturations[k], multiplier));
-                computed = _mm256_packus_epi16(Scale(kLow, maxLow), Scale(kHigh, maxHigh));
+                packed = _mm256_packus_epi16(Scale(kLow, maxLow), Scale(kHigh, maxHigh));
             }
-            store(p + 96 * k, maxes[k], mins[k], computed, table);
+            store(p + 96 * k, maxes[k], mins[k], packed, table);
         }
         p += 96 * blocks;
     }
