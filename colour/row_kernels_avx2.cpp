@@ -132,43 +132,35 @@ ZQ_AVX2 inline __m256i WeightedGrey(__m256i blue, __m256i green, __m256i red, in
     return _mm256_packus_epi16(low, high);
 }
 
-ZQ_AVX2 void Avx2Weighted(unsigned char* row, int width)
+ZQ_AVX2 inline __m256i GreyWeighted(__m256i blue, __m256i green, __m256i red)
 {
-    unsigned char* p = row;
-    unsigned char* const end = row + 3 * size_t(width);
-    for (; end - p >= 96; p += 96) {
-        __m256i blue, green, red;
-        LoadPlanes(p, &blue, &green, &red);
-        StoreGrey(p, WeightedGrey(blue, green, red, 5, 3, weightedReciprocal));
-    }
-    if (p != end)
-        BaselineWeighted(p, static_cast<int>((end - p) / 3));
+    return WeightedGrey(blue, green, red, 5, 3, weightedReciprocal);
 }
 
-ZQ_AVX2 void Avx2RgbBalanced(unsigned char* row, int width)
+ZQ_AVX2 inline __m256i GreyBalanced(__m256i blue, __m256i green, __m256i red)
 {
-    unsigned char* p = row;
-    unsigned char* const end = row + 3 * size_t(width);
-    for (; end - p >= 96; p += 96) {
-        __m256i blue, green, red;
-        LoadPlanes(p, &blue, &green, &red);
-        StoreGrey(p, WeightedGrey(blue, green, red, 1, 1, balancedReciprocal));
-    }
-    if (p != end)
-        BaselineRgbBalanced(p, static_cast<int>((end - p) / 3));
+    return WeightedGrey(blue, green, red, 1, 1, balancedReciprocal);
 }
 
-ZQ_AVX2 void Avx2Brightness(unsigned char* row, int width)
+ZQ_AVX2 inline __m256i GreyBrightest(__m256i blue, __m256i green, __m256i red)
+{
+    return _mm256_max_epu8(_mm256_max_epu8(blue, green), red);
+}
+
+// Whole blocks of a row to the grey of `grey`; the plain kernel `rest`
+// finishes the pixels after them.
+template <__m256i (*grey)(__m256i, __m256i, __m256i), void (*rest)(unsigned char*, int)>
+ZQ_AVX2 void GreyRow(unsigned char* row, int width)
 {
     unsigned char* p = row;
     unsigned char* const end = row + 3 * size_t(width);
     for (; end - p >= 96; p += 96) {
         __m256i blue, green, red;
         LoadPlanes(p, &blue, &green, &red);
-        StoreGrey(p, _mm256_max_epu8(_mm256_max_epu8(blue, green), red));
+        StoreGrey(p, grey(blue, green, red));
     }
     if (p != end)
-        BaselineBrightness(p, static_cast<int>((end - p) / 3));
+        rest(p, static_cast<int>((end - p) / 3));
 }
 
 // Looked-up tints: each pixel widened to a 32-bit lane (blue, green, red, 0),
@@ -506,5 +498,6 @@ ZQ_AVX2 void Avx2TintByMax(unsigned char* row, int width, const TintTable& table
 
 }  // namespace
 
-const RowKernels avx2Kernels = {Avx2Weighted, Avx2RgbBalanced, Avx2Brightness, Avx2TintByMaxMin,
-                                Avx2TintByMax};
+const RowKernels avx2Kernels = {
+    GreyRow<GreyWeighted, BaselineWeighted>, GreyRow<GreyBalanced, BaselineRgbBalanced>,
+    GreyRow<GreyBrightest, BaselineBrightness>, Avx2TintByMaxMin, Avx2TintByMax};

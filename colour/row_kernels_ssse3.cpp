@@ -71,43 +71,35 @@ ZQ_SSSE3 inline __m128i WeightedGrey(__m128i blue, __m128i green, __m128i red, i
     return _mm_packus_epi16(low, high);
 }
 
-ZQ_SSSE3 void Ssse3Weighted(unsigned char* row, int width)
+ZQ_SSSE3 inline __m128i GreyWeighted(__m128i blue, __m128i green, __m128i red)
 {
-    unsigned char* p = row;
-    unsigned char* const end = row + 3 * size_t(width);
-    for (; end - p >= 48; p += 48) {
-        __m128i blue, green, red;
-        LoadPlanes(p, &blue, &green, &red);
-        StoreGrey(p, WeightedGrey(blue, green, red, 5, 3, weightedReciprocal));
-    }
-    if (p != end)
-        BaselineWeighted(p, static_cast<int>((end - p) / 3));
+    return WeightedGrey(blue, green, red, 5, 3, weightedReciprocal);
 }
 
-ZQ_SSSE3 void Ssse3RgbBalanced(unsigned char* row, int width)
+ZQ_SSSE3 inline __m128i GreyBalanced(__m128i blue, __m128i green, __m128i red)
 {
-    unsigned char* p = row;
-    unsigned char* const end = row + 3 * size_t(width);
-    for (; end - p >= 48; p += 48) {
-        __m128i blue, green, red;
-        LoadPlanes(p, &blue, &green, &red);
-        StoreGrey(p, WeightedGrey(blue, green, red, 1, 1, balancedReciprocal));
-    }
-    if (p != end)
-        BaselineRgbBalanced(p, static_cast<int>((end - p) / 3));
+    return WeightedGrey(blue, green, red, 1, 1, balancedReciprocal);
 }
 
-ZQ_SSSE3 void Ssse3Brightness(unsigned char* row, int width)
+ZQ_SSSE3 inline __m128i GreyBrightest(__m128i blue, __m128i green, __m128i red)
+{
+    return _mm_max_epu8(_mm_max_epu8(blue, green), red);
+}
+
+// Whole blocks of a row to the grey of `grey`; the plain kernel `rest`
+// finishes the pixels after them.
+template <__m128i (*grey)(__m128i, __m128i, __m128i), void (*rest)(unsigned char*, int)>
+ZQ_SSSE3 void GreyRow(unsigned char* row, int width)
 {
     unsigned char* p = row;
     unsigned char* const end = row + 3 * size_t(width);
     for (; end - p >= 48; p += 48) {
         __m128i blue, green, red;
         LoadPlanes(p, &blue, &green, &red);
-        StoreGrey(p, _mm_max_epu8(_mm_max_epu8(blue, green), red));
+        StoreGrey(p, grey(blue, green, red));
     }
     if (p != end)
-        BaselineBrightness(p, static_cast<int>((end - p) / 3));
+        rest(p, static_cast<int>((end - p) / 3));
 }
 
 ZQ_SSSE3 inline void StorePlanes(unsigned char* p, __m128i blue, __m128i green, __m128i red)
@@ -238,5 +230,6 @@ ZQ_SSSE3 void Ssse3TintByMax(unsigned char* row, int width, const TintTable& tab
 
 }  // namespace
 
-const RowKernels ssse3Kernels = {Ssse3Weighted, Ssse3RgbBalanced, Ssse3Brightness,
-                                 Ssse3TintByMaxMin, Ssse3TintByMax};
+const RowKernels ssse3Kernels = {
+    GreyRow<GreyWeighted, BaselineWeighted>, GreyRow<GreyBalanced, BaselineRgbBalanced>,
+    GreyRow<GreyBrightest, BaselineBrightness>, Ssse3TintByMaxMin, Ssse3TintByMax};
