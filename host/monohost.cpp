@@ -6,6 +6,7 @@
 
 #include "host/batch.h"
 #include "host/console.h"
+#include "host/file_version.h"
 #include "host/filter_call.h"
 #include "host/filter_module.h"
 #include "host/options.h"
@@ -13,6 +14,7 @@
 #include "host/settings_file.h"
 #include "host/settings_folder.h"
 #include "host/wic_image.h"
+#include "version/version.h"
 
 namespace {
 
@@ -129,6 +131,22 @@ ExitStatus FilterImages(const FilterModule& module, const SettingsFolder& folder
     return status;
 }
 
+// The module's version comes from its file's version resource: none of its
+// code runs, so even a module that cannot be loaded can be told apart.
+ExitStatus PrintVersions(const std::wstring& modulePath)
+{
+    PrintOut(L"monohost " ZQ_VERSION_TEXT L"\n");
+    FileVersion version;
+    std::wstring error;
+    if (!ReadFileVersion(modulePath, &version, &error)) {
+        ReportError(modulePath, error);
+        return Failed;
+    }
+    PrintOut(L"module " + modulePath + L": " + (version.present ? VersionText(version) : L"no version resource") +
+             L"\n");
+    return Done;
+}
+
 ExitStatus Run(const HostOptions& options)
 {
     outputFault = options.fault;
@@ -136,6 +154,8 @@ ExitStatus Run(const HostOptions& options)
         PrintOut(UsageText());
         return Done;
     }
+    if (options.version)
+        return PrintVersions(options.modulePath.empty() ? DefaultModulePath() : options.modulePath);
     const int settingsOptions = options.hasMode || options.hasHue || options.hasSaturation;
     if (!options.titleOnly && !options.optionOnly && !settingsOptions && options.paths.empty()) {
         ReportError(L"", L"nothing to do: name an INPUT and an OUTPUT image (see monohost --help)");

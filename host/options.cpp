@@ -96,6 +96,8 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             options->optionOnly = 1;
         } else if (word == L"--title") {
             options->titleOnly = 1;
+        } else if (word == L"--version") {
+            options->version = 1;
         } else if (word == L"--help") {
             options->help = 1;
         } else {
@@ -103,8 +105,8 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             return 0;
         }
     }
-    if ((options->optionOnly || options->titleOnly) && !options->paths.empty()) {
-        *error = L"--option and --title take no image files";
+    if ((options->optionOnly || options->titleOnly || options->version) && !options->paths.empty()) {
+        *error = L"--option, --title and --version take no image files";
         return 0;
     }
     return 1;
@@ -114,7 +116,7 @@ const wchar_t* UsageText()
 {
     return LR"(Usage: monohost [options] INPUT OUTPUT [INPUT OUTPUT ...]
        monohost [options] INPUT-FOLDER OUTPUT-FOLDER
-       monohost [options] --option | --title | --help
+       monohost [options] --option | --title | --version | --help
 
 Runs a filter module on image files the way an image editor does: the module's
 dialog asks for the settings, then every row goes through the filter. Images
@@ -135,6 +137,8 @@ Options:
   --cancel             answer it with Cancel: nothing is written
   --option             only show the module's settings dialog (FilterOption)
   --title              print the module's title
+  --version            print monohost's version and the module's, read from
+                       the module file without loading it
   --format EXT         folder to folder: write every output as EXT (e.g. png)
   --help               this text
 

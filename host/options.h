@@ -15,6 +15,7 @@ struct HostOptions {
     DialogAnswer answer;
     int optionOnly;
     int titleOnly;
+    int version;  // --version: monohost's and the module's version
     int help;
     std::wstring format;  // folder to folder: the outputs' extension, e.g. ".png"; empty keeps each input's
     std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
