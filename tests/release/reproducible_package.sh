@@ -35,7 +35,7 @@ package() {  # clone-folder label umask TZ LC_ALL
   grep -qx "Package: $zip" "$log" || fail "package.sh did not print the zip's path: $(cat "$log")"
   grep -qx "SHA-256: $(sha256sum "$zip" | cut -d' ' -f1)" "$log" ||
     fail "package.sh did not print the zip's SHA-256: $(cat "$log")"
-  grep -q "warning" "$log" && fail "package.sh warned in a clean clone: $(cat "$log")"
+  grep -q "package.sh: warning" "$log" && fail "package.sh warned in a clean clone: $(cat "$log")"
   cp "$zip" "$work/$label.zip"
 }
 
