@@ -64,4 +64,10 @@ TEST(HostVersion, TakesNoImageFiles)
     EXPECT_NE(run.err.find("--version take no image files"), std::string::npos) << run.err;
 }
 
+TEST(HostVersion, HelpNamesIt)
+{
+    const HostRun run = RunHost({"--help"});
+    EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+}
+
 }  // namespace
