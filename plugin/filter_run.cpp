@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "colour/monotone.h"
-#include "plugin/global_block.h"
+#include "dib/global_block.h"
 
 FilterContext filterContext;
 
