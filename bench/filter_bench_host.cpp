@@ -21,8 +21,6 @@
 
 namespace {
 
-using FilterProcFunction = int(__cdecl*)(HWND, int*, RowProc*, RowProc*, const char*);
-
 struct BenchHost {
     unsigned char* source;
     unsigned char* target;
@@ -55,7 +53,7 @@ void __cdecl PutRow(int row, int first, int last, unsigned char* pixels, int)
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_USER && wParam == 3 && lParam == 0)
+    if (message == progressMessage && wParam == progressUpdate && lParam == 0)
         QueryPerformanceCounter(&benchHost.runStart);
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -104,8 +102,8 @@ double TimeHostCopies(std::vector<unsigned char>* rowBuffer)
     LARGE_INTEGER start, stop;
     QueryPerformanceCounter(&start);
     for (int row = 0; row < benchSide; ++row) {
-        (*benchHost.getCell)(row, 0, benchSide - 1, rowBuffer->data(), -1);
-        (*benchHost.putCell)(row, 0, benchSide - 1, rowBuffer->data(), -1);
+        (*benchHost.getCell)(row, 0, benchSide - 1, rowBuffer->data(), rowCallReserved);
+        (*benchHost.putCell)(row, 0, benchSide - 1, rowBuffer->data(), rowCallReserved);
     }
     QueryPerformanceCounter(&stop);
     return Seconds(start, stop);

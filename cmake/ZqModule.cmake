@@ -1,31 +1,88 @@
-# The module's sources are collected from the subsystem folders into two lists:
-# PURE sources have no Windows dependency and also build natively (under the
-# sanitizers); WIN sources need the Windows API; DLL sources go into the DLL
-# alone (its entry point); RC are resource scripts. zq_define_module_targets()
-# turns them into:
-#   zq_pure        static library of the pure sources (native and Windows)
-#   zq_mono_core   static library of the whole module, for tests (Windows)
+# The module is built in layers, one static library a subsystem folder, each
+# linking only the layers below it that its code uses:
+#   zq_colour    colour engine
+#   zq_settings  settings file                      uses colour
+#   zq_dib       bitmaps, global memory blocks      uses colour
+#   zq_screen    dither, packers, row blitter
+#   zq_plugin    the filter run and its context     uses colour, dib
+#   zq_dialog    the settings dialog and preview    uses colour, dib, screen, plugin
+#   zq_entry     the exported entry points          uses plugin, dialog, settings, screen
+# The native build has only the Windows-free ones: colour, and dib and screen
+# with their Windows-free sources.
+# zq_define_module_targets() then makes:
+#   ZQ_MONO        the DLL: zq_entry, its own entry point and the resource scripts
+#   zq_mono_core   the whole module (zq_entry and all below it), for tests (Windows)
 #   zq_mono_tally  the same with every resource call counted, for leak tests
-#   ZQ_MONO        the DLL (Windows)
+#   zq_pure        the layers' Windows-free code (colour, dib rows, dither), for tests
 set(ZQ_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
-set_property(GLOBAL PROPERTY ZQ_PURE_SOURCES "")
-set_property(GLOBAL PROPERTY ZQ_WIN_SOURCES "")
 set_property(GLOBAL PROPERTY ZQ_RESOURCE_SCRIPTS "")
 set_property(GLOBAL PROPERTY ZQ_DLL_SOURCES "")
 
+# zq_layer(NAME [PURE sources...] [WIN sources...] [USES layers...] [SYSTEM libraries...])
+# PURE sources have no Windows dependency and also build natively (under the
+# sanitizers); WIN sources need the Windows API and build only for Windows.
+# USES names every layer whose headers the folder's code includes: a quoted
+# include of another folder's header whose layer is not named stops the
+# configuration, so that a layer cannot come to lean on one above it unseen.
+# In the Windows build a layer with WIN sources has a twin NAME_tally, the same
+# code with GDI, device-context and global-memory calls routed through counters
+# (tests/support/tally.h), built on the twins of what it uses.
+function(zq_layer name)
+  cmake_parse_arguments(L "" "" "PURE;WIN;USES;SYSTEM" ${ARGN})
+  set(sources ${L_PURE})
+  if(WIN32)
+    list(APPEND sources ${L_WIN})
+  endif()
+  zq_check_layer_includes(${name} "${L_USES}" ${L_PURE} ${L_WIN})
+  if(NOT sources)
+    return()  # a layer of the Windows build only
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${ZQ_ROOT})
+  target_link_libraries(${name} PUBLIC ${L_USES})
+  if(NOT WIN32 OR NOT L_WIN)
+    return()
+  endif()
+  target_link_libraries(${name} PUBLIC ${L_SYSTEM})
+
+  add_library(${name}_tally STATIC ${sources})
+  target_include_directories(${name}_tally PUBLIC ${ZQ_ROOT})
+  target_compile_options(${name}_tally PRIVATE -include ${ZQ_ROOT}/tests/support/tally_hooks.h)
+  foreach(used ${L_USES})
+    target_link_libraries(${name}_tally PUBLIC $<IF:$<TARGET_EXISTS:${used}_tally>,${used}_tally,${used}>)
+  endforeach()
+  target_link_libraries(${name}_tally PUBLIC zq_tally_counters ${L_SYSTEM})
+endfunction()
+
+# The folders whose headers the sources and the folder's own headers include
+# must be the layer's own or those of the layers it uses (zq_<folder>).
+function(zq_check_layer_includes name uses)
+  get_filename_component(own ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(file ${ARGN} ${headers})
+    get_filename_component(path ${file} ABSOLUTE)
+    get_filename_component(shown ${file} NAME)
+    file(STRINGS ${path} includes REGEX "^#include \"[a-z0-9_]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z0-9_]+)/.*" "\\1" folder "${line}")
+      if(NOT folder STREQUAL own AND NOT zq_${folder} IN_LIST uses)
+        message(FATAL_ERROR "${own}/${shown}: ${line}: ${name} does not use zq_${folder}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# The DLL's own sources (DLL: its entry point) and resource scripts (RC), which
+# no static library can carry.
 function(zq_module_sources kind)
   foreach(source ${ARGN})
     get_filename_component(path ${source} ABSOLUTE)
-    if(kind STREQUAL "PURE")
-      set_property(GLOBAL APPEND PROPERTY ZQ_PURE_SOURCES ${path})
-    elseif(kind STREQUAL "WIN")
-      set_property(GLOBAL APPEND PROPERTY ZQ_WIN_SOURCES ${path})
-    elseif(kind STREQUAL "DLL")
+    if(kind STREQUAL "DLL")
       set_property(GLOBAL APPEND PROPERTY ZQ_DLL_SOURCES ${path})
     elseif(kind STREQUAL "RC")
       set_property(GLOBAL APPEND PROPERTY ZQ_RESOURCE_SCRIPTS ${path})
     else()
-      message(FATAL_ERROR "zq_module_sources: unknown kind ${kind}")
+      message(FATAL_ERROR "zq_module_sources: unknown kind ${kind} (code goes into a zq_layer)")
     endif()
   endforeach()
 endfunction()
@@ -43,40 +100,30 @@ function(zq_colour_kernel_options)
 endfunction()
 
 function(zq_define_module_targets)
-  get_property(pure GLOBAL PROPERTY ZQ_PURE_SOURCES)
-  get_property(win GLOBAL PROPERTY ZQ_WIN_SOURCES)
   get_property(rc GLOBAL PROPERTY ZQ_RESOURCE_SCRIPTS)
   get_property(dll GLOBAL PROPERTY ZQ_DLL_SOURCES)
   set(ZQ_RESOURCE_SCRIPTS ${rc} PARENT_SCOPE)
 
-  add_library(zq_pure STATIC ${pure})
-  target_include_directories(zq_pure PUBLIC ${ZQ_ROOT})
+  add_library(zq_pure INTERFACE)
+  target_link_libraries(zq_pure INTERFACE zq_colour zq_dib zq_screen)
 
   if(NOT WIN32)
     return()
   endif()
 
-  add_library(zq_mono_objects OBJECT ${win})
-  target_include_directories(zq_mono_objects PUBLIC ${ZQ_ROOT})
-
   set(system_libs user32 gdi32 kernel32)
-  add_library(zq_mono_core STATIC $<TARGET_OBJECTS:zq_mono_objects>)
-  target_include_directories(zq_mono_core PUBLIC ${ZQ_ROOT})
-  target_link_libraries(zq_mono_core PUBLIC zq_pure ${system_libs})
+  add_library(zq_mono_core INTERFACE)
+  target_link_libraries(zq_mono_core INTERFACE zq_entry)
 
-  # Same code with GDI, device-context and global-memory calls routed through
-  # counters (tests/support/tally.h), so that tests can prove nothing leaks.
+  # The counters the tally twins of the layers call.
   add_library(zq_tally_counters STATIC ${ZQ_ROOT}/tests/support/tally.cpp)
   target_include_directories(zq_tally_counters PUBLIC ${ZQ_ROOT})
   target_link_libraries(zq_tally_counters PUBLIC ${system_libs})
-  add_library(zq_mono_tally STATIC ${win})
-  target_include_directories(zq_mono_tally PUBLIC ${ZQ_ROOT})
-  target_compile_options(zq_mono_tally PRIVATE -include ${ZQ_ROOT}/tests/support/tally_hooks.h)
-  target_link_libraries(zq_mono_tally PUBLIC zq_pure zq_tally_counters ${system_libs})
+  add_library(zq_mono_tally INTERFACE)
+  target_link_libraries(zq_mono_tally INTERFACE zq_entry_tally)
 
-  add_library(ZQ_MONO SHARED $<TARGET_OBJECTS:zq_mono_objects> ${dll} ${rc}
-              ${ZQ_ROOT}/plugin/zq_mono.def)
-  target_link_libraries(ZQ_MONO PRIVATE zq_pure ${system_libs})
+  add_library(ZQ_MONO SHARED ${dll} ${rc} ${ZQ_ROOT}/plugin/zq_mono.def)
+  target_link_libraries(ZQ_MONO PRIVATE zq_entry)
   set_target_properties(ZQ_MONO PROPERTIES PREFIX "" OUTPUT_NAME ZQ_MONO SUFFIX ".dll"
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   # The module's own entry point runs the C runtime's start-up itself.

@@ -82,7 +82,7 @@ void BuildPreview(HWND dialog)
         unsigned char* staged = hostRow + size_t(imageWidth) * 3;
         for (int i = 0; i < height; ++i) {
             (*filterContext.getCell)(SampleIndex(imageHeight, i, height), 0, imageWidth - 1,
-                                     hostRow, -1);
+                                     hostRow, rowCallReserved);
             for (int j = 0; j < width; ++j)
                 memcpy(staged + size_t(j) * 3,
                        hostRow + size_t(SampleIndex(imageWidth, j, width)) * 3, 3);

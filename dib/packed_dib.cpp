@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "dib/dib_layout.h"
-#include "plugin/global_block.h"
+#include "dib/global_block.h"
 
 namespace {
 

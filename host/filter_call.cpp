@@ -22,11 +22,11 @@ const wchar_t windowClass[] = L"monohost";
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message != WM_USER)
+    if (message != progressMessage)
         return DefWindowProcW(window, message, wParam, lParam);
-    if (wParam == 3) {
+    if (wParam == progressUpdate) {
         ShowProgress(int(lParam));
-    } else if (wParam == 0) {
+    } else if (wParam == progressDone) {
         EndProgress();
         hostSession.finished = 1;
     }

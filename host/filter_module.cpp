@@ -34,9 +34,10 @@ int LoadFilterModule(const std::wstring& path, FilterModule* module, std::wstrin
         }
     }
     module->handle = handle;
-    module->getTitle = reinterpret_cast<FilterGetTitleProc>(reinterpret_cast<void*>(exports[0]));
-    module->proc = reinterpret_cast<FilterProcProc>(reinterpret_cast<void*>(exports[1]));
-    module->option = reinterpret_cast<FilterOptionProc>(reinterpret_cast<void*>(exports[2]));
+    module->getTitle =
+        reinterpret_cast<FilterGetTitleFunction>(reinterpret_cast<void*>(exports[0]));
+    module->proc = reinterpret_cast<FilterProcFunction>(reinterpret_cast<void*>(exports[1]));
+    module->option = reinterpret_cast<FilterOptionFunction>(reinterpret_cast<void*>(exports[2]));
     return 1;
 }
 

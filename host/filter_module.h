@@ -6,16 +6,11 @@
 
 #include "plugin/host_interface.h"
 
-typedef int(__cdecl* FilterGetTitleProc)(int ignored, char* title, int* first, int* second);
-typedef int(__cdecl* FilterProcProc)(HWND host, int* size, RowProc* putCell, RowProc* getCell,
-                                     const char* directory);
-typedef int(__cdecl* FilterOptionProc)(HWND host, const char* directory);
-
 struct FilterModule {
     HMODULE handle;
-    FilterGetTitleProc getTitle;
-    FilterProcProc proc;
-    FilterOptionProc option;
+    FilterGetTitleFunction getTitle;
+    FilterProcFunction proc;
+    FilterOptionFunction option;
 };
 
 // 1 when the file loads and has all three exports; else 0 and the cause.

@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "host/settings_file.h"
@@ -16,6 +17,166 @@ int ParseNumber(const std::wstring& text, int low, int high, int* value)
         return 0;
     *value = int(number);
     return 1;
+}
+
+// Checks an option's value (empty for one that takes none) and stores what it
+// means: 1, or 0 with the message in *error when the value is refused.
+using OptionCheck = int (*)(const std::wstring& value, HostOptions* options, std::wstring* error);
+
+struct OptionSpec {
+    const wchar_t* name;
+    const wchar_t* argument;  // the value's name in the usage text; null when it takes none
+    const wchar_t* help;      // its lines of the usage text; null for one the text leaves out
+    // What it sets, one of: the value as it stands, 1, or what the check makes of the value.
+    std::wstring HostOptions::*text;
+    int HostOptions::*flag;
+    OptionCheck check;
+};
+
+int SetAnswer(DialogAnswer answer, HostOptions* options, std::wstring* error)
+{
+    if (options->answer != AskPerson && options->answer != answer) {
+        *error = L"--accept and --cancel exclude each other";
+        return 0;
+    }
+    options->answer = answer;
+    return 1;
+}
+
+// The options in the order of the usage text, which is made from this table.
+const OptionSpec optionSpecs[] = {
+    {L"--module", L"PATH", L"the filter module (default: ZQ_MONO.dll beside monohost)",
+     &HostOptions::modulePath, nullptr, nullptr},
+    {L"--settings-dir", L"DIR",
+     L"the folder of the settings file zq_mono.dat\n"
+     L"(default: ZQ_MONO in the user's application data)",
+     &HostOptions::settingsDir, nullptr, nullptr},
+    {L"--mode", L"M",
+     L"write the settings before the call: M is 0 to 4 or\n"
+     L"weighted, rgb-balanced, brightness, hue, hue-saturation", nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         if (!ModeFromName(value, &options->mode)) {
+             *error = L"--mode " + value +
+                      L": use 0 to 4 or weighted, rgb-balanced, brightness, hue, hue-saturation";
+             return 0;
+         }
+         options->hasMode = 1;
+         return 1;
+     }},
+    {L"--hue", L"H", L"hue in degrees, 0 to 359", nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         if (!ParseNumber(value, 0, 359, &options->hue)) {
+             *error = L"--hue " + value + L": use a whole number of degrees from 0 to 359";
+             return 0;
+         }
+         options->hasHue = 1;
+         return 1;
+     }},
+    {L"--saturation", L"S",
+     L"saturation, 0 to 100\n"
+     L"(given alone, these change only the settings file)", nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         if (!ParseNumber(value, 0, 100, &options->saturation)) {
+             *error = L"--saturation " + value + L": use a whole number from 0 to 100";
+             return 0;
+         }
+         options->hasSaturation = 1;
+         return 1;
+     }},
+    {L"--accept", nullptr, L"answer the module's dialog with OK, without a person", nullptr,
+     nullptr,
+     [](const std::wstring&, HostOptions* options, std::wstring* error) {
+         return SetAnswer(AnswerOk, options, error);
+     }},
+    {L"--cancel", nullptr, L"answer it with Cancel: nothing is written", nullptr, nullptr,
+     [](const std::wstring&, HostOptions* options, std::wstring* error) {
+         return SetAnswer(AnswerCancel, options, error);
+     }},
+    {L"--option", nullptr, L"only show the module's settings dialog (FilterOption)", nullptr,
+     &HostOptions::optionOnly, nullptr},
+    {L"--title", nullptr, L"print the module's title", nullptr, &HostOptions::titleOnly, nullptr},
+    {L"--version", nullptr,
+     L"print monohost's version and the module's, read from\n"
+     L"the module file without loading it", nullptr, &HostOptions::version, nullptr},
+    {L"--format", L"EXT", L"folder to folder: write every output as EXT (e.g. png)", nullptr,
+     nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring*) {
+         options->format = (value.empty() || value[0] == L'.' ? L"" : L".") + value;
+         return 1;
+     }},
+    {L"--help", nullptr, L"this text", nullptr, &HostOptions::help, nullptr},
+    // For tests only, so not in the usage text (see output_stream.h).
+    {L"--test-fault", L"FAULT", nullptr, nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         if (!ParseOutputFault(value, &options->fault)) {
+             *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES";
+             return 0;
+         }
+         return 1;
+     }},
+};
+
+const OptionSpec* FindOption(const std::wstring& name)
+{
+    for (const OptionSpec& spec : optionSpecs)
+        if (name == spec.name)
+            return &spec;
+    return nullptr;
+}
+
+const wchar_t usageHead[] = LR"(Usage: monohost [options] INPUT OUTPUT [INPUT OUTPUT ...]
+       monohost [options] INPUT-FOLDER OUTPUT-FOLDER
+       monohost [options] --option | --title | --version | --help
+
+Runs a filter module on image files the way an image editor does: the module's
+dialog asks for the settings, then every row goes through the filter. Images
+are read and written with the Windows Imaging Component: .bmp, .png, .jpg,
+.jpeg, .tif, .tiff, .gif. OUTPUT's extension names its format. An alpha channel
+is kept as it is.
+
+Options:
+)";
+
+const wchar_t usageTail[] = LR"(
+Batch: with several INPUT OUTPUT pairs, or two folders (every image file of
+the input folder, written under the same name into the output folder, which is
+created when missing), the dialog is answered once, for the first image; the
+module saves those settings, and for every further image monohost answers the
+dialog with OK itself, so the same settings apply to all. Cancel stops the
+batch.
+
+Exit status: 0 done, 1 a failure (one line on stderr names the file and the
+cause), 2 cancelled in the dialog. An output file is written to a temporary
+file beside it and renamed into place when complete, so a failure or a Cancel
+never leaves a partial file nor damages an existing one.
+)";
+
+// Each option's name and argument in a column of this width, after two spaces;
+// its help beside them, and the help's further lines under its first.
+const size_t optionColumn = 21;
+
+std::wstring BuildUsageText()
+{
+    std::wstring text = usageHead;
+    for (const OptionSpec& spec : optionSpecs) {
+        if (spec.help == nullptr)
+            continue;
+        std::wstring left = spec.name;
+        if (spec.argument != nullptr)
+            left += std::wstring(L" ") + spec.argument;
+        left.resize(std::max(optionColumn, left.size() + 1), L' ');
+        text += L"  " + left;
+        const std::wstring help = spec.help;
+        for (size_t start = 0;;) {
+            const size_t end = help.find(L'\n', start);
+            text += help.substr(start, end - start) + L'\n';
+            if (end == std::wstring::npos)
+                break;
+            text += std::wstring(2 + optionColumn, L' ');
+            start = end + 1;
+        }
+    }
+    return text + usageTail;
 }
 
 }  // namespace
@@ -42,9 +203,8 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             word.resize(equals);
             hasValue = 1;
         }
-        const int needsValue = word == L"--module" || word == L"--settings-dir" || word == L"--mode" ||
-                               word == L"--hue" || word == L"--saturation" || word == L"--format" ||
-                               word == L"--test-fault";
+        const OptionSpec* spec = FindOption(word);
+        const int needsValue = spec != nullptr && spec->argument != nullptr;
         if (needsValue && !hasValue) {
             if (i + 1 >= argc) {
                 *error = word + L" needs a value";
@@ -55,55 +215,16 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             *error = word + L" takes no value";
             return 0;
         }
-        if (word == L"--module") {
-            options->modulePath = value;
-        } else if (word == L"--settings-dir") {
-            options->settingsDir = value;
-        } else if (word == L"--mode") {
-            if (!ModeFromName(value, &options->mode)) {
-                *error = L"--mode " + value +
-                         L": use 0 to 4 or weighted, rgb-balanced, brightness, hue, hue-saturation";
-                return 0;
-            }
-            options->hasMode = 1;
-        } else if (word == L"--hue") {
-            if (!ParseNumber(value, 0, 359, &options->hue)) {
-                *error = L"--hue " + value + L": use a whole number of degrees from 0 to 359";
-                return 0;
-            }
-            options->hasHue = 1;
-        } else if (word == L"--saturation") {
-            if (!ParseNumber(value, 0, 100, &options->saturation)) {
-                *error = L"--saturation " + value + L": use a whole number from 0 to 100";
-                return 0;
-            }
-            options->hasSaturation = 1;
-        } else if (word == L"--format") {
-            options->format = (value.empty() || value[0] == L'.' ? L"" : L".") + value;
-        } else if (word == L"--test-fault") {
-            if (!ParseOutputFault(value, &options->fault)) {
-                *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES";
-                return 0;
-            }
-        } else if (word == L"--accept" || word == L"--cancel") {
-            const DialogAnswer answer = word == L"--accept" ? AnswerOk : AnswerCancel;
-            if (options->answer != AskPerson && options->answer != answer) {
-                *error = L"--accept and --cancel exclude each other";
-                return 0;
-            }
-            options->answer = answer;
-        } else if (word == L"--option") {
-            options->optionOnly = 1;
-        } else if (word == L"--title") {
-            options->titleOnly = 1;
-        } else if (word == L"--version") {
-            options->version = 1;
-        } else if (word == L"--help") {
-            options->help = 1;
-        } else {
+        if (spec == nullptr) {
             *error = L"unknown option " + word + L" (see monohost --help)";
             return 0;
         }
+        if (spec->text != nullptr)
+            options->*spec->text = value;
+        else if (spec->flag != nullptr)
+            options->*spec->flag = 1;
+        else if (!spec->check(value, options, error))
+            return 0;
     }
     if ((options->optionOnly || options->titleOnly || options->version) && !options->paths.empty()) {
         *error = L"--option, --title and --version take no image files";
@@ -114,44 +235,6 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
 
 const wchar_t* UsageText()
 {
-    return LR"(Usage: monohost [options] INPUT OUTPUT [INPUT OUTPUT ...]
-       monohost [options] INPUT-FOLDER OUTPUT-FOLDER
-       monohost [options] --option | --title | --version | --help
-
-Runs a filter module on image files the way an image editor does: the module's
-dialog asks for the settings, then every row goes through the filter. Images
-are read and written with the Windows Imaging Component: .bmp, .png, .jpg,
-.jpeg, .tif, .tiff, .gif. OUTPUT's extension names its format. An alpha channel
-is kept as it is.
-
-Options:
-  --module PATH        the filter module (default: ZQ_MONO.dll beside monohost)
-  --settings-dir DIR   the folder of the settings file zq_mono.dat
-                       (default: ZQ_MONO in the user's application data)
-  --mode M             write the settings before the call: M is 0 to 4 or
-                       weighted, rgb-balanced, brightness, hue, hue-saturation
-  --hue H              hue in degrees, 0 to 359
-  --saturation S       saturation, 0 to 100
-                       (given alone, these change only the settings file)
-  --accept             answer the module's dialog with OK, without a person
-  --cancel             answer it with Cancel: nothing is written
-  --option             only show the module's settings dialog (FilterOption)
-  --title              print the module's title
-  --version            print monohost's version and the module's, read from
-                       the module file without loading it
-  --format EXT         folder to folder: write every output as EXT (e.g. png)
-  --help               this text
-
-Batch: with several INPUT OUTPUT pairs, or two folders (every image file of
-the input folder, written under the same name into the output folder, which is
-created when missing), the dialog is answered once, for the first image; the
-module saves those settings, and for every further image monohost answers the
-dialog with OK itself, so the same settings apply to all. Cancel stops the
-batch.
-
-Exit status: 0 done, 1 a failure (one line on stderr names the file and the
-cause), 2 cancelled in the dialog. An output file is written to a temporary
-file beside it and renamed into place when complete, so a failure or a Cancel
-never leaves a partial file nor damages an existing one.
-)";
+    static const std::wstring text = BuildUsageText();
+    return text.c_str();
 }

@@ -14,8 +14,8 @@ int __cdecl FilterGetTitle(int, char* title, int* first, int* second)
 {
     static const char name[] = "Monotone";
     memcpy(title, name, sizeof name);
-    *first = 0;
-    *second = 10;
+    *first = titleFirstNumber;
+    *second = titleSecondNumber;
     return 1;
 }
 

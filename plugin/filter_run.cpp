@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "colour/monotone.h"
-#include "plugin/global_block.h"
+#include "dib/global_block.h"
 
 FilterContext filterContext;
 
@@ -40,12 +40,13 @@ void RunFilter()
         // The buffer was sized for the width the call started with; a host that
         // widens its record meanwhile gets rows of that width, never more.
         const int width = std::clamp(filterContext.size[0], 0, std::max(filterContext.width, 0));
-        (*filterContext.getCell)(row, 0, width - 1, filterContext.rowBuffer, -1);
-        if (row % 5 == 0)
-            SendMessageA(filterContext.host, WM_USER, 3, ProgressPercent(row, height));
+        (*filterContext.getCell)(row, 0, width - 1, filterContext.rowBuffer, rowCallReserved);
+        if (row % progressRowInterval == 0)
+            SendMessageA(filterContext.host, progressMessage, progressUpdate,
+                         ProgressPercent(row, height));
         TransformRow(filterContext.rowBuffer, width);
-        (*filterContext.putCell)(row, 0, width - 1, filterContext.rowBuffer, -1);
+        (*filterContext.putCell)(row, 0, width - 1, filterContext.rowBuffer, rowCallReserved);
     }
     FreeRowBuffer();
-    SendMessageA(filterContext.host, WM_USER, 0, 0);
+    SendMessageA(filterContext.host, progressMessage, progressDone, 0);
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-FilterProcFn Proc() { return TheBuiltModule().filterProc; }
-FilterOptionFn Option() { return TheBuiltModule().filterOption; }
+FilterProcFunction Proc() { return TheBuiltModule().filterProc; }
+FilterOptionFunction Option() { return TheBuiltModule().filterOption; }
 
 // The host's row buffer side: the fake host copies at most its own image row,
 // so any request past it is recorded and then refused by the fake host.

@@ -49,14 +49,14 @@ HINSTANCE instance;
     const int width = size[0], height = size[1];
     std::vector<unsigned char> row(size_t(width) * 3 + 16);
     for (int y = 0; y < height; ++y) {
-        (*getCell)(y, 0, width - 1, row.data(), -1);
-        if (y % 5 == 0)
-            SendMessageA(host, WM_USER, 3, y * 100 / height);
+        (*getCell)(y, 0, width - 1, row.data(), rowCallReserved);
+        if (y % progressRowInterval == 0)
+            SendMessageA(host, progressMessage, progressUpdate, y * 100 / height);
         for (int i = 0; i < width * 3; ++i)
             row[size_t(i)] = static_cast<unsigned char>(255 - row[size_t(i)]);
-        (*putCell)(y, 0, width - 1, row.data(), -1);
+        (*putCell)(y, 0, width - 1, row.data(), rowCallReserved);
     }
-    SendMessageA(host, WM_USER, 0, 0);
+    SendMessageA(host, progressMessage, progressDone, 0);
 }
 
 }  // namespace
@@ -75,8 +75,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 EXPORT int __cdecl FilterGetTitle(int, char* title, int* first, int* second)
 {
     strcpy(title, "Fake filter");
-    *first = 0;
-    *second = 10;
+    *first = titleFirstNumber;
+    *second = titleSecondNumber;
     return 1;
 }
 
@@ -91,10 +91,10 @@ EXPORT int __cdecl FilterProc(HWND host, int* size, RowProc* putCell, RowProc* g
 #elif defined(FAKE_STRAY)
     (void)directory;
     unsigned char scratch[64] = {};
-    (*getCell)(-1, 0, 0, scratch, -1);
-    (*getCell)(size[1], 0, 0, scratch, -1);
-    (*getCell)(0, 0, size[0], scratch, -1);  // one column too many
-    (*putCell)(0, -1, 0, scratch, -1);
+    (*getCell)(-1, 0, 0, scratch, rowCallReserved);
+    (*getCell)(size[1], 0, 0, scratch, rowCallReserved);
+    (*getCell)(0, 0, size[0], scratch, rowCallReserved);  // one column too many
+    (*putCell)(0, -1, 0, scratch, rowCallReserved);
     Invert(host, size, putCell, getCell);
     return 1;
 #else

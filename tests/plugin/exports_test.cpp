@@ -90,9 +90,8 @@ TEST(Exports, LoadsAndNamesItself)
 {
     const HMODULE module = LoadLibraryA(DllPath().c_str());
     ASSERT_NE(module, nullptr) << GetLastError();
-    using GetTitle = int(__cdecl*)(int, char*, int*, int*);
-    const auto byName = reinterpret_cast<GetTitle>(reinterpret_cast<void*>(GetProcAddress(module, "FilterGetTitle")));
-    const auto byOrdinal = reinterpret_cast<GetTitle>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
+    const auto byName = reinterpret_cast<FilterGetTitleFunction>(reinterpret_cast<void*>(GetProcAddress(module, "FilterGetTitle")));
+    const auto byOrdinal = reinterpret_cast<FilterGetTitleFunction>(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(1))));
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(byName, byOrdinal);
     EXPECT_EQ(GetProcAddress(module, "FilterProc"), GetProcAddress(module, MAKEINTRESOURCEA(2)));

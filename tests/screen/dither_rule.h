@@ -1,6 +1,8 @@
 #pragma once
 // The ordered-dither rule written out for the tests: at which cells a channel
-// is rounded up, and the 5- or 6-bit field a channel value becomes there.
+// is rounded up, and the 5- or 6-bit field a channel value becomes there. The
+// table repeats the module's; PackRow.HandWorkedCells checks cells worked out
+// by hand, so that an entry wrong in both does not pass.
 
 // Row bytes of the pattern of each level; bit c of byte r rounds up column c
 // of row r (both mod 8).

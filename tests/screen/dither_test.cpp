@@ -212,6 +212,66 @@ TEST(PackRow, WhiteAndBlack)
     }
 }
 
+// Cells worked out by hand from the dither rule, so that the rule's copy in
+// dither_rule.h is not the only reference. For each channel: the level of its
+// low bits, that level's row byte at y mod 8 and its bit x mod 8, then the value
+// raised or not, and its field.
+TEST(PackRow, HandWorkedCells)
+{
+    struct Case {
+        int format;  // index into wordFormats
+        int x, y;
+        int blue, green, red;
+        unsigned word;
+    };
+    const Case cases[] = {
+        // 5-6-5 at (5, 2), bit 5 of row byte 2:
+        //   red 100: low bits 4, level 8, AA has bit 5: 108, field 13
+        //   green 6: low bits 2, level 9, AA has bit 5: 10, field 2
+        //   blue 13: low bits 5, level 10, AA has bit 5: 21, field 2
+        //   13 << 11 | 2 << 5 | 2 = 0x6842
+        {1, 5, 2, 13, 6, 100, 0x6842},
+        // 5-5-5 at (3, 4), bit 3 of row byte 4:
+        //   red 247: not below 247, never raised: field 30
+        //   green 250: low bits 2, level 4, AA has bit 3, but not below 247: field 31
+        //   blue 1: low bits 1, level 2, 88 has bit 3: 9, field 1
+        //   30 << 10 | 31 << 5 | 1 = 0x7BE1
+        {0, 3, 4, 1, 250, 247, 0x7BE1},
+        // 5-5-5, every channel 1 (low bits 1, level 2, whose row byte 6 is 22):
+        //   at (1, 6) bit 1 is set: 9, field 1 each: 1 << 10 | 1 << 5 | 1 = 0x0421
+        //   at (7, 6) bit 7 is clear: field 0 each
+        {0, 1, 6, 1, 1, 1, 0x0421},
+        {0, 7, 6, 1, 1, 1, 0x0000},
+        // 5-6-5 green 250 (low bits 2, level 9, whose row byte 1 is 55):
+        //   at (0, 1) bit 0 is set: 254, field 63: 63 << 5 = 0x07E0
+        //   at (1, 1) bit 1 is clear: field 62: 62 << 5 = 0x07C0
+        {1, 0, 1, 0, 250, 0, 0x07E0},
+        {1, 1, 1, 0, 250, 0, 0x07C0},
+        // 5-6-5 at (13, 11), the cell (5, 3): bit 5 of row byte 3:
+        //   red 246: low bits 6, level 12, FF: 254, field 31
+        //   green 3: low bits 3, level 15, FF: 7, field 1
+        //   blue 7: low bits 7, level 15, FF: 15, field 1
+        //   31 << 11 | 1 << 5 | 1 = 0xF821
+        {1, 13, 11, 7, 3, 246, 0xF821},
+        // 5-5-5 at (6, 7), bit 6 of row byte 7; low bits 4, level 8 in each
+        // channel, and 55 has bit 6:
+        //   red 20: 28, field 3; green 12: 20, field 2; blue 4: 12, field 1
+        //   3 << 10 | 2 << 5 | 1 = 0x0C41
+        {0, 6, 7, 4, 12, 20, 0x0C41},
+        // 5-6-5 at (0, 1), bit 0 of row byte 1:
+        //   red 3: low bits 3, level 6, 44 lacks bit 0: field 0
+        //   green 1: low bits 1, level 5, 44 lacks bit 0: field 0
+        //   blue 5: low bits 5, level 10, 77 has bit 0: 13, field 1
+        {1, 0, 1, 5, 1, 3, 0x0001},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned> words = Pack(wordFormats[c.format], c.y, c.x, Row(1, c.blue, c.green, c.red));
+        EXPECT_EQ(words[0], c.word) << wordFormats[c.format].name << " (" << c.red << ", " << c.green << ", "
+                                    << c.blue << ") at x " << c.x << " y " << c.y << ": got " << std::hex
+                                    << words[0] << ", want " << c.word;
+    }
+}
+
 TEST(PackRow, RedFourAlternatesWithColumnAndRow)
 {
     const std::vector<unsigned char> row = Row(16, 0, 0, 4);

@@ -13,9 +13,9 @@ const BuiltModule& TheBuiltModule()
     static const BuiltModule module = [] {
         BuiltModule m{};
         m.handle = LoadLibraryA(BuiltModulePath().c_str());
-        m.filterProc = reinterpret_cast<FilterProcFn>(
+        m.filterProc = reinterpret_cast<FilterProcFunction>(
             reinterpret_cast<void*>(GetProcAddress(m.handle, "FilterProc")));
-        m.filterOption = reinterpret_cast<FilterOptionFn>(
+        m.filterOption = reinterpret_cast<FilterOptionFunction>(
             reinterpret_cast<void*>(GetProcAddress(m.handle, "FilterOption")));
         return m;
     }();

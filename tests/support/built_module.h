@@ -6,13 +6,10 @@
 
 #include "plugin/host_interface.h"
 
-using FilterProcFn = int(__cdecl*)(HWND, int*, RowProc*, RowProc*, const char*);
-using FilterOptionFn = int(__cdecl*)(HWND, const char*);
-
 struct BuiltModule {
     HMODULE handle;
-    FilterProcFn filterProc;
-    FilterOptionFn filterOption;
+    FilterProcFunction filterProc;
+    FilterOptionFunction filterOption;
 };
 
 std::string BuiltModulePath();

@@ -11,7 +11,7 @@ const char className[] = "ZqFakeHostWindow";
 
 LRESULT CALLBACK FakeHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_USER) {
+    if (message == progressMessage) {
         HostEvent event{};
         event.kind = 'M';
         event.wParam = wParam;

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const FilterProcFn filterProc = TheBuiltModule().filterProc;
+    const FilterProcFunction filterProc = TheBuiltModule().filterProc;
     if (filterProc == nullptr) {
         fprintf(stderr, "%s: cannot load the module\n", BuiltModulePath().c_str());
         return 1;

@@ -1,4 +1,4 @@
-#include "plugin/global_block.h"
+#include "dib/global_block.h"
 
 #include <windows.h>
 

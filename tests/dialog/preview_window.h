@@ -1,7 +1,7 @@
 #pragma once
 // What the dialog gives the preview, for tests: a plain window holding a black
-// rectangle static of id 114 of the size the test asks for, and a filter
-// context pointed at the fake host.
+// rectangle static with the preview box's id, of the size the test asks for,
+// and a filter context pointed at the fake host.
 #include <windows.h>
 
 #include "tests/support/attach_fake_host.h"

@@ -6,7 +6,7 @@
 #include "colour/monotone.h"
 #include "dialog/preview.h"
 #include "plugin/filter_run.h"
-#include "tests/dib/preview_window.h"
+#include "tests/dialog/preview_window.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/tally_expect.h"
 

@@ -13,7 +13,7 @@
 #include "colour/monotone.h"
 #include "dialog/preview.h"
 #include "plugin/filter_run.h"
-#include "tests/dib/preview_window.h"
+#include "tests/dialog/preview_window.h"
 #include "tests/support/fake_host.h"
 
 namespace {

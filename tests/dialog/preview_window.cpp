@@ -1,7 +1,8 @@
-#include "tests/dib/preview_window.h"
+#include "tests/dialog/preview_window.h"
 
 #include <algorithm>
 
+#include "dialog/resource.h"
 #include "plugin/filter_run.h"
 #include "tests/support/fake_host.h"
 
@@ -19,11 +20,11 @@ HWND MakeBoxWindow(int boxWidth, int boxHeight)
                                       std::min(boxWidth, 400) + 20, std::min(boxHeight, 400) + 20,
                                       nullptr, nullptr, windowClass.hInstance, nullptr);
     CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 0, 0, boxWidth, boxHeight,
-                  window, reinterpret_cast<HMENU>(114), windowClass.hInstance, nullptr);
+                  window, reinterpret_cast<HMENU>(IDC_PREVIEW), windowClass.hInstance, nullptr);
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     return window;
 }
 
-HWND PreviewBox(HWND window) { return GetDlgItem(window, 114); }
+HWND PreviewBox(HWND window) { return GetDlgItem(window, IDC_PREVIEW); }
 
