@@ -121,8 +121,14 @@ TEST_F(ScaledDialog, RunsAtTheScaleItAskedFor)
         printf("at %d dpi: dialog %ld x %ld, hue bar %ld x %ld, saturation bar %ld x %ld, preview box %ld x %ld\n",
                RequestedDpi(), frame.right - frame.left, frame.bottom - frame.top, hue.right, hue.bottom,
                saturation.right, saturation.bottom, box.right, box.bottom);
-        // The bars grow with the scale, from 192 pixels at 96 dpi.
-        EXPECT_GE(hue.right, 192 * RequestedDpi() / 96 * 9 / 10);
+        // The dialog's 11-point font, and with it every control, grows with the scale.
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_EQ(font.lfHeight, -MulDiv(11, RequestedDpi(), 72));
+        RECT units = {0, 0, 128, 14};
+        MapDialogRect(dialog, &units);
+        EXPECT_EQ(hue.right, units.right);
+        EXPECT_EQ(hue.bottom, units.bottom);
         PressButton(dialog, IDCANCEL);
     }));
 }
