@@ -43,7 +43,8 @@ int MarkerColumn(int value, int w, int range)
 }
 
 // Black box, then the gradient in the upper half. One gradient row serves
-// every bar row; the bar is never wider than the scratch row can hold.
+// every bar row; it holds 21,333 pixels, and the columns of a wider bar past
+// those stay black.
 template <typename Colour>
 void PaintGradient(const Bar& bar, Colour colourAt)
 {

@@ -1,5 +1,7 @@
 #include "screen/screen_output.h"
 
+#include <algorithm>
+
 #include "screen/dither.h"
 
 ScreenOutput screenOutput;
@@ -43,6 +45,32 @@ void ProbeChannelBytes(int stride)
     FindOffset(screenOutput.bits, &screenOutput.redOffset);
     FindOffset(screenOutput.bits + stride, &screenOutput.greenOffset);
     FindOffset(screenOutput.bits + 2 * stride, &screenOutput.blueOffset);
+}
+
+// Packs n pixels that start at screen column x into the bitmap's first row
+// and copies them there; 0 when the format has no packer.
+int BlitPiece(HDC dc, int y, int x, int n, const unsigned char* pixels)
+{
+    switch (screenOutput.format) {
+    case 15:
+        PackRow555(y, x, n, pixels, screenOutput.bits);
+        break;
+    case 16:
+        PackRow565(y, x, n, pixels, screenOutput.bits);
+        break;
+    case 24:
+        PlaceRow24(n, pixels, screenOutput.bits, screenOutput.redOffset, screenOutput.greenOffset,
+                   screenOutput.blueOffset);
+        break;
+    case 32:
+        PlaceRow32(n, pixels, screenOutput.bits, screenOutput.redOffset, screenOutput.greenOffset,
+                   screenOutput.blueOffset);
+        break;
+    default:
+        return 0;
+    }
+    BitBlt(dc, x, y, n, 1, screenOutput.memoryDc, 0, 0, SRCCOPY);
+    return 1;
 }
 
 }  // namespace
@@ -120,33 +148,15 @@ void BlitRow(HDC dc, int y, int x0, int x1, const unsigned char* pixels)
         pixels += 3 * -first;
         first = 0;
     }
-    // Only the bitmap's first row is copied, so a longer row is cut to it.
-    long long count = last - first + 1;
-    if (count > bitmapWidth)
-        count = bitmapWidth;
-    const int column = static_cast<int>(first);
-    const int n = static_cast<int>(count);
     // Nothing to pack into when the bitmap could not be created.
     if (screenOutput.bits == nullptr)
         return;
-
-    switch (screenOutput.format) {
-    case 15:
-        PackRow555(y, column, n, pixels, screenOutput.bits);
-        break;
-    case 16:
-        PackRow565(y, column, n, pixels, screenOutput.bits);
-        break;
-    case 24:
-        PlaceRow24(n, pixels, screenOutput.bits, screenOutput.redOffset, screenOutput.greenOffset,
-                   screenOutput.blueOffset);
-        break;
-    case 32:
-        PlaceRow32(n, pixels, screenOutput.bits, screenOutput.redOffset, screenOutput.greenOffset,
-                   screenOutput.blueOffset);
-        break;
-    default:
-        return;
+    // The bitmap's first row holds 640 pixels, so a longer row goes in pieces,
+    // each packed from its own screen column: the dither stays on the screen's
+    // grid, as if the bitmap were as wide as the row.
+    for (long long column = first; column <= last; column += bitmapWidth) {
+        const int n = static_cast<int>(std::min<long long>(bitmapWidth, last - column + 1));
+        if (!BlitPiece(dc, y, static_cast<int>(column), n, pixels + 3 * (column - first)))
+            return;
     }
-    BitBlt(dc, column, y, n, 1, screenOutput.memoryDc, 0, 0, SRCCOPY);
 }

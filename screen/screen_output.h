@@ -1,6 +1,6 @@
 #pragma once
 // A 640 x 5 top-down DIB section in the screen's format, through which the
-// dialog's bars are drawn one pixel row at a time.
+// dialog's bars are drawn one pixel row at a time (a longer row in pieces).
 #include <windows.h>
 
 struct ScreenOutput {

@@ -132,12 +132,15 @@ TEST(Bars, OnePixelWideAndVeryWideBarsPaintSafely)
     DrawHueMarker(narrow.window, 359);
     DrawSaturationMarker(narrow.window, 100);
 
+    // Wider than the blitter's 640 columns, drawn in pieces; read back as far
+    // as the 1280-pixel screen shows it.
     BarWindow wide(2100, 2100);
     DrawHueBar(wide.window);
-    int r, g, b;
-    HsvToRgb(10 * 355 / 2099, 255, 255, &r, &g, &b);
-    EXPECT_EQ(PixelOf(wide.window, 110, 10, 2), Colour(r, g, b));
-    EXPECT_EQ(PixelOf(wide.window, 110, 1000, 2), RGB(0, 0, 0)) << "past what one blitted row holds";
+    for (int x : {10, 639, 640, 1000, 1279}) {
+        int r, g, b;
+        HsvToRgb(x * 355 / 2099, 255, 255, &r, &g, &b);
+        EXPECT_EQ(PixelOf(wide.window, 110, x, 2), Colour(r, g, b)) << "column " << x;
+    }
 }
 
 TEST(Bars, GradientChannelsOutsideTheByteKeepTheirLowEightBits)

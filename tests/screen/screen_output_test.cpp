@@ -209,8 +209,8 @@ TEST_F(BlitRowOnWindow, DrawsClippedRowsInTheScreensFormat)
         {"left of the window", 8, -3, 4, 8, 0, 4, 3},
         {"wholly left of the window", 11, -10, -1, 10, 0, -1, 0},
         {"empty range", 14, 7, 6, 1, 0, -1, 0},
-        {"longer than the bitmap", 17, 0, 699, 700, 0, 639, 0},
-        {"longer than the bitmap, clipped", 20, -30, 689, 720, 0, 639, 30},
+        {"longer than the bitmap", 17, 0, 699, 700, 0, 699, 0},
+        {"longer than the bitmap, clipped", 20, -30, 689, 720, 0, 689, 30},
     };
     const bool draws = screenOutput.format != 8;
     for (const Case& c : cases) {

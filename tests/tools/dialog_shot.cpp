@@ -1,10 +1,13 @@
 // Shows the module's dialog over a colourful image in each of the five modes
-// and saves a picture of each as PNG: dialog_shot OUTPUT_FOLDER
+// and saves a picture of each as PNG: dialog_shot OUTPUT_FOLDER. With a mode
+// and a file name, one picture of that mode under that name (for the dialog at
+// another display scale): dialog_shot OUTPUT_FOLDER MODE NAME
 #include <windows.h>
 #include <wincodec.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,10 +87,12 @@ bool Capture(HWND window, const std::wstring& path)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: dialog_shot OUTPUT_FOLDER\n");
+    if (argc != 2 && argc != 4) {
+        fprintf(stderr, "usage: dialog_shot OUTPUT_FOLDER [MODE NAME]\n");
         return 2;
     }
+    // Pictures in device pixels at any display scale.
+    SetProcessDPIAware();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const FilterProcFunction filterProc = TheBuiltModule().filterProc;
     if (filterProc == nullptr) {
@@ -97,12 +102,16 @@ int main(int argc, char** argv)
     const std::string settings = MakeTempFolder("zq_shots");
     const int modes[5][3] = {{0, 0, 100}, {1, 0, 100}, {2, 0, 100}, {3, 200, 100}, {4, 30, 80}};
     int failures = 0;
+    const int only = argc == 4 ? atoi(argv[2]) : -1;
     for (int m = 0; m < 5; ++m) {
+        if (only != -1 && m != only)
+            continue;
         FILE* file = fopen((settings + "zq_mono.dat").c_str(), "wb");
         fwrite(modes[m], 4, 3, file);
         fclose(file);
         StartFakeHost(320, 240, Scene);
-        const std::string out = std::string(argv[1]) + "\\dialog_mode" + std::to_string(m) + ".png";
+        const std::string name = argc == 4 ? argv[3] : "dialog_mode" + std::to_string(m) + ".png";
+        const std::string out = std::string(argv[1]) + "\\" + name;
         const std::wstring wide(out.begin(), out.end());
         bool saved = false;
         WithDialog(
