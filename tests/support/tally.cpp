@@ -34,9 +34,9 @@ void Give(const void* handle, Kind kind)
         live.erase(found);
 }
 
-// Called as the DC is given back: what the module selected into it must have
-// been selected out again. (Windows refuses to delete a selected object, Wine
-// defers it; either way it outlives its DeleteObject.)
+// Called as a DC is given back: what the module selected into it must have been
+// selected out by then, or its DeleteObject did not free it (Windows refuses a
+// selected object, Wine frees it only when it is selected out).
 void CheckSelectedOut(HDC dc)
 {
     const auto found = originalSelections.find(dc);
