@@ -10,6 +10,7 @@ struct TallyCounts {
     int gdiObjects;      // bitmaps, pens and brushes not deleted
     int strayReleases;   // releases of handles the module never took
     int created;         // every handle taken so far, to show the test did work
+    int strandedSelections;  // pens, brushes, bitmaps the module left selected in a DC it gave back
 };
 
 TallyCounts TallyNow();
@@ -31,3 +32,4 @@ HBITMAP WINAPI TallyCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage,
 HPEN WINAPI TallyCreatePen(int style, int width, COLORREF colour);
 HBRUSH WINAPI TallyCreateSolidBrush(COLORREF colour);
 BOOL WINAPI TallyDeleteObject(HGDIOBJ object);
+HGDIOBJ WINAPI TallySelectObject(HDC dc, HGDIOBJ object);

@@ -11,4 +11,5 @@ inline void ExpectNothingHeld(const char* what)
     EXPECT_EQ(now.deviceContexts, 0) << what;
     EXPECT_EQ(now.gdiObjects, 0) << what;
     EXPECT_EQ(now.strayReleases, 0) << what;
+    EXPECT_EQ(now.strandedSelections, 0) << what << ": objects left selected in a DC given back";
 }

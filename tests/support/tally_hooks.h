@@ -17,3 +17,4 @@
 #define CreatePen TallyCreatePen
 #define CreateSolidBrush TallyCreateSolidBrush
 #define DeleteObject TallyDeleteObject
+#define SelectObject TallySelectObject
