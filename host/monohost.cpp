@@ -44,8 +44,13 @@ std::wstring DescribeSettings(const HostSettings& settings)
 void PrintSettings(const SettingsFolder& folder)
 {
     HostSettings settings;
-    if (ReadSettingsFile(folder.path, &settings))
-        PrintOut(SettingsFilePath(folder.path) + L": " + DescribeSettings(settings) + L"\n");
+    int bytesHeld = 0;
+    if (ReadSettingsFile(folder.path, &settings, &bytesHeld))
+        PrintOut(SettingsFilePath(folder.path) + L": " + DescribeSettings(settings) +
+                 (bytesHeld < 12 ? L" (the file holds " + std::to_wstring(bytesHeld) +
+                                       L" of its 12 bytes; the module reads the rest as 0)"
+                                 : std::wstring()) +
+                 L"\n");
     else
         PrintOut(L"no settings file in " + folder.path + L": the module starts from its defaults (" +
                  DescribeSettings(defaultSettings) + L")\n");

@@ -30,19 +30,23 @@ std::wstring SettingsFilePath(const std::wstring& folder)
     return folder + fileName;
 }
 
-int ReadSettingsFile(const std::wstring& folder, HostSettings* settings)
+int ReadSettingsFile(const std::wstring& folder, HostSettings* settings, int* bytesHeld)
 {
     const HANDLE file = CreateFileW(SettingsFilePath(folder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
-    unsigned char bytes[12];
+    // The module, loaded afresh as it is in this process, reads what the
+    // file holds over a zeroed record; a shorter file is read the same way.
+    unsigned char bytes[12] = {};
     DWORD read = 0;
     const BOOL done = ReadFile(file, bytes, sizeof bytes, &read, nullptr);
     CloseHandle(file);
-    if (!done || read != sizeof bytes)
+    if (!done)
         return 0;
     *settings = HostSettings{ReadInt32(bytes), ReadInt32(bytes + 4), ReadInt32(bytes + 8)};
+    if (bytesHeld)
+        *bytesHeld = int(read);
     return 1;
 }
 

@@ -46,16 +46,16 @@ struct FileCase {
 TEST(HostSettings, ShortEmptyAndLongerFiles)
 {
     const FileCase cases[] = {
-        // The options change the fields they name in a whole record; a file
-        // shorter than one holds none, and the rest comes from the defaults.
+        // The options change the fields they name and keep the others as
+        // the module reads them: what a shorter file holds, zeros behind it.
         {"no file", false, "", {"--mode", "3"}, SettingsBytes(3, 0, 100), "mode 3 (hue), hue 0, saturation 100"},
-        {"empty file", true, "", {"--mode", "3"}, SettingsBytes(3, 0, 100), "mode 3 (hue), hue 0, saturation 100"},
-        {"the mode alone", true, held.substr(0, 4), {"--hue", "30"}, SettingsBytes(0, 30, 100),
-         "mode 0 (weighted), hue 30, saturation 100"},
-        {"mode and hue", true, held.substr(0, 8), {"--saturation", "55"}, SettingsBytes(0, 0, 55),
-         "mode 0 (weighted), hue 0, saturation 55"},
-        {"one byte short", true, held.substr(0, 11), {"--mode", "1"}, SettingsBytes(1, 0, 100),
-         "mode 1 (rgb-balanced), hue 0, saturation 100"},
+        {"empty file", true, "", {"--mode", "3"}, SettingsBytes(3, 0, 0), "mode 3 (hue), hue 0, saturation 0"},
+        {"the mode alone", true, held.substr(0, 4), {"--hue", "30"}, SettingsBytes(4, 30, 0),
+         "mode 4 (hue-saturation), hue 30, saturation 0"},
+        {"mode and hue", true, held.substr(0, 8), {"--saturation", "55"}, SettingsBytes(4, 200, 55),
+         "mode 4 (hue-saturation), hue 200, saturation 55"},
+        {"one byte short", true, held.substr(0, 11), {"--mode", "1"}, SettingsBytes(1, 200, 50),
+         "mode 1 (rgb-balanced), hue 200, saturation 50"},
         {"whole", true, held, {"--mode", "1"}, SettingsBytes(1, 200, 50),
          "mode 1 (rgb-balanced), hue 200, saturation 50"},
         {"longer: its first 12 bytes", true, held + "tail", {"--hue", "7"}, SettingsBytes(4, 7, 50),
@@ -66,6 +66,9 @@ TEST(HostSettings, ShortEmptyAndLongerFiles)
          "mode 0 (weighted), hue 0, saturation 0"},
         {"module, the mode alone", true, held.substr(0, 4), {"--option", "--accept"}, SettingsBytes(4, 0, 0),
          "mode 4 (hue-saturation), hue 0, saturation 0"},
+        {"module cancelled, the mode alone", true, held.substr(0, 4), {"--option", "--cancel"}, held.substr(0, 4),
+         "mode 4 (hue-saturation), hue 0, saturation 0 (the file holds 4 of its 12 bytes; the module reads the "
+         "rest as 0)"},
         {"module, longer", true, held + "tail", {"--option", "--accept"}, held,
          "mode 4 (hue-saturation), hue 200, saturation 50"},
     };
