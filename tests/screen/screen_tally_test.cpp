@@ -155,7 +155,7 @@ TEST(ScreenResources, BitmapThatCannotBeCreatedIsReportedAndNothingIsDrawn)
     std::vector<COLORREF> before(testWindowWidth);
     for (int x = 0; x < testWindowWidth; ++x)
         before[x] = GetPixel(dc, x, 4);
-    std::vector<unsigned char> row(3 * 700);
+    std::vector<unsigned char> row(3 * 703);  // columns -3 to 699
     for (size_t k = 0; k < row.size(); ++k)
         row[k] = static_cast<unsigned char>(k * 7 + 1);
     BlitRow(dc, 4, 0, 15, row.data());
