@@ -18,15 +18,6 @@ struct CleanUp : testing::Environment {
 };
 testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
 
-std::string SettingsBytes(int mode, int hue, int saturation)
-{
-    std::string bytes;
-    for (int value : {mode, hue, saturation})
-        for (int i = 0; i < 4; ++i)
-            bytes += char(unsigned(value) >> (8 * i) & 0xFF);
-    return bytes;
-}
-
 std::string AsString(const std::vector<unsigned char>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());

@@ -17,15 +17,6 @@ struct CleanUp : testing::Environment {
 };
 testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
 
-std::string SettingsBytes(int mode, int hue, int saturation)
-{
-    std::string bytes;
-    for (int value : {mode, hue, saturation})
-        for (int i = 0; i < 4; ++i)
-            bytes += char(unsigned(value) >> (8 * i) & 0xFF);
-    return bytes;
-}
-
 std::string FileText(const std::string& path)
 {
     const std::vector<unsigned char> bytes = FileBytes(path);

@@ -178,6 +178,15 @@ TestImage Transformed(const TestImage& image, int mode, int hue, int saturation)
     return result;
 }
 
+std::string SettingsBytes(int mode, int hue, int saturation)
+{
+    std::string bytes;
+    for (int value : {mode, hue, saturation})
+        for (int i = 0; i < 4; ++i)
+            bytes += char(unsigned(value) >> (8 * i) & 0xFF);
+    return bytes;
+}
+
 std::vector<unsigned char> FileBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

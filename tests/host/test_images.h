@@ -24,6 +24,8 @@ int ReadTestImage(const std::string& path, int channels, TestImage* image);
 // The pixels the module's transform makes of these, with these settings.
 TestImage Transformed(const TestImage& image, int mode, int hue, int saturation);
 
+// The 12 bytes of a settings file holding these values.
+std::string SettingsBytes(int mode, int hue, int saturation);
 std::vector<unsigned char> FileBytes(const std::string& path);  // empty when unreadable
 int PutFileBytes(const std::string& path, const std::string& bytes);
 int FileExists(const std::string& path);
