@@ -53,8 +53,8 @@ struct ErrorCase {
 
 const ErrorCase errorCases[] = {
     {"missing input", {"@\\none.png", "@\\out.png"}, "none.png", "no such file"},
-    {"input not an image", {"@\\text.png", "@\\out.png"}, "text.png", "not in an image format that WIC can decode"},
-    {"damaged input", {"@\\cut.png", "@\\out.png"}, "cut.png", "cannot be"},
+    {"input not an image", {"@\\text.png", "@\\out.png"}, "text.png", "cannot be read: not an image format this system can read"},
+    {"damaged input", {"@\\cut.png", "@\\out.png"}, "cut.png", "cannot be read: the file is damaged or truncated"},
     {"output folder is a file", {"@\\pics", "@\\out.png"}, "out.png", "the folder cannot be created"},
     {"input folder without images", {"@\\sub", "@\\made"}, "sub", "holds no image files"},
     {"unsupported output type", {"@\\in.png", "@\\out.xyz"}, "out.xyz", "unknown image type"},
