@@ -136,6 +136,11 @@ int IsIccProfile(ByteSpan profile)
            SubSpan(profile, 36, 4, &signature) && StartsWith(signature, "acsp", 4);
 }
 
+int SampleBits(ByteSpan file, uint32_t* bits)
+{
+    return ContainerBySignature(file) == ContainerTiff && TiffSampleBits(file, bits);
+}
+
 void ReadImageMetadata(ByteSpan file, ImageContainer container, size_t pages, ImageMetadata* metadata,
                        std::vector<std::string>* notes)
 {

@@ -72,6 +72,9 @@ ImageContainer ContainerBySignature(ByteSpan file);
 const char* ContainerName(ImageContainer container);
 int HoldsPages(ImageContainer container);  // TIFF and GIF hold several pictures
 int IsIccProfile(ByteSpan profile);         // its header is that of a profile of its size
+// The bits of a sample of the file's first picture, where its container
+// tells them apart from the decoder (a TIFF does), for messages.
+int SampleBits(ByteSpan file, uint32_t* bits);
 
 // Fills *metadata from `file`, a `container` in which the decoder found
 // `pages` pictures. Each part left out is named in *notes, one line each.

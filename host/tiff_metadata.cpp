@@ -204,6 +204,17 @@ int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan enco
     return 1;
 }
 
+int TiffSampleBits(ByteSpan file, uint32_t* bits)
+{
+    int bigEndian = 0;
+    uint32_t offset = 0;
+    TiffIfd ifd;
+    if (!ReadTiffHeader(file, &bigEndian, &offset) || !ReadTiffIfd(file, bigEndian, offset, &ifd))
+        return 0;
+    const TiffEntry* entry = FindTiffEntry(ifd, 258);
+    return entry != nullptr && entry->type == TiffShort && entry->count > 0 && Read16(entry->value, 0, bigEndian, bits);
+}
+
 std::string TiffFieldNames(const ImageMetadata& metadata, size_t pages)
 {
     std::set<std::string> names;

@@ -168,8 +168,12 @@ std::wstring ReadFailure(HRESULT result, ByteSpan file)
 {
     wchar_t code[16];
     swprintf(code, 16, L" (0x%08lX)", static_cast<unsigned long>(result));
+    uint32_t bits = 0;
     if (result == E_OUTOFMEMORY)
         return L"cannot be read: not enough memory";
+    if (result == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT)
+        return L"cannot be read: unsupported pixel format" +
+               (SampleBits(file, &bits) ? L" (" + std::to_wstring(bits) + L" bits a sample)" : std::wstring());
     if (ContainerBySignature(file) != ContainerUnknown)
         return std::wstring(L"cannot be read: the file is damaged or truncated") + code;
     if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT)

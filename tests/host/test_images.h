@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+struct IWICImagingFactory;
+// The tests' own imaging factory, on the calling thread (made once).
+IWICImagingFactory* TestFactory();
+
 struct TestImage {
     int width;
     int height;
