@@ -17,6 +17,7 @@
 #include "tests/host/host_runner.h"
 #include "tests/host/metadata_files.h"
 #include "tests/host/test_images.h"
+#include "tests/host/wic_readback.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 #pragma once
 // Image files with metadata for the host's tests, and their reading back: the
 // tests' own small container code, written apart from the host's, byte by
-// byte where WIC cannot write what a test needs. Bytes are std::string here.
+// byte where WIC cannot write what a test needs, and free of Windows so that
+// the host's container tests use it natively too. Bytes are std::string here.
 #include <string>
 #include <vector>
 
-#include "tests/host/test_images.h"
+#include "tests/host/test_image.h"
 
 struct JpegSegment {
     int marker;
@@ -49,7 +50,8 @@ struct TiffTestPage {
     TestImage image;  // three channels
     std::vector<TiffTestField> fields;
 };
-// An uncompressed RGB TIFF, one directory a page, big-endian when asked.
+// An uncompressed RGB TIFF, one directory a page, big-endian when asked. A
+// page's field takes the place of the baseline field of its tag.
 std::string TiffFile(const std::vector<TiffTestPage>& pages, int bigEndian);
 std::string TiffShortValue(int value, int bigEndian);
 std::string TiffRationalValue(int numerator, int denominator, int bigEndian);
@@ -68,16 +70,3 @@ std::string GifFile(int width, int height, const std::vector<GifTestFrame>& fram
 // The comment extensions' texts of a GIF.
 std::vector<std::string> GifComments(const std::string& gif);
 
-// What WIC reads of a file, picture by picture (decoded to four channels).
-struct WicFrame {
-    TestImage image;
-    double dpiX, dpiY;
-    std::string profile;  // the first colour context's bytes, or ""
-};
-int ReadWicFrames(const std::string& path, std::vector<WicFrame>* frames);
-// A metadata query of picture `frame` (-1: of the file) as text: numbers in
-// decimal, byte vectors as bytes; "" when WIC finds nothing.
-std::string WicQuery(const std::string& path, int frame, const wchar_t* query);
-// A PNG of 16 bits a channel (48-bit RGB) holding these pixels, each channel
-// widened to 16 bits as v * 257 + `low` % 257.
-int WriteDeepPng(const std::string& path, const TestImage& image, int low);

@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/test_image.h"
+
 struct IWICImagingFactory;
 // The tests' own imaging factory, on the calling thread (made once).
 IWICImagingFactory* TestFactory();
 
-struct TestImage {
-    int width;
-    int height;
-    int channels;  // 3: blue, green, red; 4: with alpha
-    std::vector<unsigned char> pixels;  // rows top first, width * channels bytes each
-};
 
 // A varied picture: greys, saturated and dark colours, every channel order.
 TestImage PatternImage(int width, int height, int channels);
