@@ -24,7 +24,8 @@ void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::st
     ByteSpan profile;
     // The profile's offset counts from the start of the header.
     if (ReadLe32(file, fileHeaderBytes + 112, &profileAt) && ReadLe32(file, fileHeaderBytes + 116, &profileSize) &&
-        profileAt <= file.size && SubSpan(file, fileHeaderBytes + size_t(profileAt), profileSize, &profile) && IsIccProfile(profile))
+        profileAt <= file.size && SubSpan(file, fileHeaderBytes + size_t(profileAt), profileSize, &profile) &&
+        IsIccProfile(profile))
         page.profile = CopyOf(profile);
     else
         notes->push_back("the bitmap's colour profile is damaged and is not kept");

@@ -93,7 +93,8 @@ void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, std::vector
     Bytes profile;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].number != i + 1 || pieces[i].count != pieces.size()) {
-            notes->push_back("the colour profile's APP2 segments are incomplete or out of order: the profile is not kept");
+            notes->push_back(
+                "the colour profile's APP2 segments are incomplete or out of order: the profile is not kept");
             return;
         }
         Append(&profile, pieces[i].data);

@@ -219,9 +219,8 @@ void ReadPngMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::st
 void DropPngProfileChunk(ImageMetadata* metadata)
 {
     std::vector<Bytes>& chunks = metadata->pngChunks;
-    chunks.erase(std::remove_if(chunks.begin(), chunks.end(),
-                                [](const Bytes& chunk) { return chunk.size() >= 8 && memcmp(&chunk[4], "iCCP", 4) == 0; }),
-                 chunks.end());
+    const auto isProfile = [](const Bytes& chunk) { return chunk.size() >= 8 && memcmp(&chunk[4], "iCCP", 4) == 0; };
+    chunks.erase(std::remove_if(chunks.begin(), chunks.end(), isProfile), chunks.end());
 }
 
 int WritePngMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spliced)
@@ -237,7 +236,8 @@ int WritePngMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spl
         Append(&data, SpanOf(StoredZlib(SpanOf(page.profile))));
         chunks.push_back(PngChunk("iCCP", SpanOf(data)));
     }
-    const Bytes exif = !metadata.exif.empty() || page.orientation == 0 ? metadata.exif : OrientationExif(page.orientation);
+    const Bytes exif =
+        !metadata.exif.empty() || page.orientation == 0 ? metadata.exif : OrientationExif(page.orientation);
     if (!exif.empty())
         chunks.push_back(PngChunk("eXIf", SpanOf(exif)));
     int colourInserted = 0;

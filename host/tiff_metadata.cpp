@@ -187,7 +187,8 @@ int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan enco
             entries.push_back(TiffWriteEntry{orientationTag, TiffShort, 1, value});
         }
         if (!source.profile.empty())
-            entries.push_back(TiffWriteEntry{profileTag, TiffUndefined, uint32_t(source.profile.size()), source.profile});
+            entries.push_back(
+                TiffWriteEntry{profileTag, TiffUndefined, uint32_t(source.profile.size()), source.profile});
         for (const TiffField& field : source.tiffFields)
             entries.push_back(TiffWriteEntry{field.tag, field.type, field.count,
                                              bigEndian ? SwapTiffValue(SpanOf(field.value), field.type) : field.value});

@@ -204,7 +204,8 @@ std::vector<PngReadCase> PngReadCases()
          11811 * 0.0254, {"iCCP", "gAMA", "tEXt", "zTXt", "iTXt"}, 6, 1, {"EXIF thumbnail"}},
         {"check sum wrong", Png({}).substr(0, 33) + badCrc + Png({}).substr(33), 0, {}, 0, 0,
          {"the PNG's tEXt chunk at byte 33 is damaged"}},
-        {"text without a keyword", Png({{"tEXt", Literal("\0a title")}}), 0, {}, 0, 0, {"tEXt chunk at byte 33 is damaged"}},
+        {"text without a keyword", Png({{"tEXt", Literal("\0a title")}}), 0, {}, 0, 0,
+         {"tEXt chunk at byte 33 is damaged"}},
         {"international text without its NULs", Png({{"iTXt", Literal("Title\0\0\0en")}}), 0, {}, 0, 0,
          {"iTXt chunk at byte 33 is damaged"}},
         {"compressed text of an unknown method", Png({{"zTXt", Literal("Comment\0\x01xyz")}}), 0, {}, 0, 0,
@@ -249,7 +250,8 @@ size_t TiffLinkAt(const std::string& tiff, int index, int bigEndian)
     auto number = [&](size_t at, int bytes) {
         unsigned value = 0;
         for (int i = 0; i < bytes; ++i)
-            value |= unsigned(static_cast<unsigned char>(tiff[at + size_t(i)])) << (8 * (bigEndian ? bytes - 1 - i : i));
+            value |= unsigned(static_cast<unsigned char>(tiff[at + size_t(i)]))
+                     << (8 * (bigEndian ? bytes - 1 - i : i));
         return value;
     };
     size_t ifd = number(4, 4);
@@ -384,7 +386,8 @@ TEST(HostContainers, GifAnimationIsReadOrNamed)
     };
     const Damage damages[] = {
         {"fewer pictures decoded", gif, 2, {"the GIF's frames do not match"}},
-        {"cut short", gif.substr(0, gif.size() - 20), 3, {"the GIF is damaged at byte", "the GIF's frames do not match"}},
+        {"cut short", gif.substr(0, gif.size() - 20), 3,
+         {"the GIF is damaged at byte", "the GIF's frames do not match"}},
         {"no loop", GifFile(6, 5, Frames(), -1, "c"), 3, {}},
     };
     for (const Damage& damage : damages) {
@@ -393,6 +396,56 @@ TEST(HostContainers, GifAnimationIsReadOrNamed)
         ExpectNotes(notes, damage.notes, damage.name);
     }
     EXPECT_FALSE(metadata.gif.hasLoop);
+}
+
+// A bitmap file's headers: the file header, then an information header of
+// `headerSize` bytes with these pixels a metre, and, for a version 5 header,
+// an embedded profile at `profileAt` (from the information header's start).
+std::string Bitmap(int headerSize, int perMetre, const std::string& profile, unsigned profileAt)
+{
+    auto le32 = [](unsigned value) {
+        return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+    };
+    std::string info = le32(unsigned(headerSize)) + std::string(size_t(headerSize) - 4, '\0');
+    info.replace(24, 4, le32(unsigned(perMetre)));
+    info.replace(28, 4, le32(unsigned(perMetre)));
+    if (headerSize >= 124 && !profile.empty()) {
+        info.replace(56, 4, "DEBM");  // 'MBED', little-endian
+        info.replace(112, 4, le32(profileAt));
+        info.replace(116, 4, le32(unsigned(profile.size())));
+    }
+    return "BM" + std::string(12, '\0') + info + profile;
+}
+
+TEST(HostContainers, BitmapResolutionAndProfileAreRead)
+{
+    const std::string profile = TestProfile(200, 6);
+    struct BitmapCase {
+        const char* name;
+        std::string file;
+        double dpi;
+        size_t profileBytes;
+        std::vector<const char*> notes;
+    };
+    const BitmapCase cases[] = {
+        {"information header", Bitmap(40, 11811, "", 0), 11811 * 0.0254, 0, {}},
+        {"no resolution", Bitmap(40, 0, "", 0), 0, 0, {}},
+        {"negative resolution", Bitmap(40, -5, "", 0), 0, 0, {}},
+        {"version 5 with a profile", Bitmap(124, 3780, profile, 124), 3780 * 0.0254, 200, {}},
+        {"profile outside the file", Bitmap(124, 3780, profile, 0xFFFFFFF0u), 3780 * 0.0254, 0,
+         {"the bitmap's colour profile is damaged"}},
+        {"core header", "BM" + std::string(12, '\0') + Literal("\x0C\0\0\0\x04\0\x04\0\x01\0\x18\0"), 0, 0, {}},
+    };
+    for (const BitmapCase& c : cases) {
+        std::vector<std::string> notes;
+        const ImageMetadata metadata = Read(c.file, ContainerBmp, 1, &notes);
+        EXPECT_EQ(metadata.pages[0].resolution.known, c.dpi > 0) << c.name;
+        if (c.dpi > 0) {
+            EXPECT_DOUBLE_EQ(metadata.pages[0].resolution.x, c.dpi) << c.name;
+        }
+        EXPECT_EQ(metadata.pages[0].profile.size(), c.profileBytes) << c.name;
+        ExpectNotes(notes, c.notes, c.name);
+    }
 }
 
 // What a splice wrote, read again, is what went in.

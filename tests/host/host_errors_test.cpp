@@ -55,7 +55,8 @@ struct ErrorCase {
 
 const ErrorCase errorCases[] = {
     {"missing input", {"@\\none.png", "@\\out.png"}, "none.png", "no such file"},
-    {"input not an image", {"@\\text.png", "@\\out.png"}, "text.png", "cannot be read: not an image format this system can read"},
+    {"input not an image", {"@\\text.png", "@\\out.png"}, "text.png",
+     "cannot be read: not an image format this system can read"},
     {"damaged input", {"@\\cut.png", "@\\out.png"}, "cut.png", "cannot be read: the file is damaged or truncated"},
     {"truncated jpeg", {"@\\cut.jpg", "@\\out.png"}, "cut.jpg", "cannot be read: the file is damaged or truncated"},
     {"empty input", {"@\\empty.png", "@\\out.png"}, "empty.png", "cannot be read: the file is empty"},
@@ -110,7 +111,8 @@ void MakeFixtures(const std::string& folder)
     PutFileBytes(folder + "\\empty.png", "");
     const std::string doubles = TiffShortValue(64, 0) + TiffShortValue(64, 0) + TiffShortValue(64, 0);
     const std::string floating = TiffShortValue(3, 0) + TiffShortValue(3, 0) + TiffShortValue(3, 0);
-    PutFileBytes(folder + "\\float.tif", TiffFile({{PatternImage(4, 4, 3), {{258, 3, 3, doubles}, {339, 3, 3, floating}}}}, 0));
+    PutFileBytes(folder + "\\float.tif",
+                 TiffFile({{PatternImage(4, 4, 3), {{258, 3, 3, doubles}, {339, 3, 3, floating}}}}, 0));
     PutFileBytes(folder + "\\text.png", "this is not an image");
     PutFileBytes(folder + "\\big.bmp", BitmapHeaderOnly(30000, 30000));
     PutFileBytes(folder + "\\wide.bmp", BitmapHeaderOnly(100000000, 1));

@@ -386,7 +386,9 @@ void ExpectSingleContainer(const std::string& file, const std::string& extension
     if (extension == ".jpg" && (carried & KeptSegments)) {
         for (const JpegSegment& kept : input.jpegKept)
             EXPECT_TRUE(std::any_of(segments.begin(), segments.end(),
-                                    [&](const JpegSegment& s) { return s.marker == kept.marker && s.payload == kept.payload; }))
+                                    [&](const JpegSegment& s) {
+                                        return s.marker == kept.marker && s.payload == kept.payload;
+                                    }))
                 << what << ": no segment " << kept.marker << " \"" << kept.payload.substr(0, 20) << "\"";
     }
     if (extension == ".png" && (carried & KeptChunks)) {
@@ -407,7 +409,8 @@ void ExpectPageFields(const std::string& output, size_t page, const Fixture& inp
             << what;
     }
     if (carried & Profile) {
-        EXPECT_TRUE(frame.profile == input.profiles[page]) << what << ": a profile of " << frame.profile.size() << " bytes";
+        EXPECT_TRUE(frame.profile == input.profiles[page])
+            << what << ": a profile of " << frame.profile.size() << " bytes";
     }
     if (carried & TiffFields) {
         EXPECT_EQ(WicQuery(output, int(page), L"/ifd/{ushort=271}"), input.makes[page]) << what;

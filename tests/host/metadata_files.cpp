@@ -197,7 +197,8 @@ std::string StoredZlib(const std::string& data)
     size_t at = 0;
     do {
         const size_t count = std::min<size_t>(65535, data.size() - at);
-        stream += char(at + count == data.size()) + Number(unsigned(count), 2, 0) + Number(unsigned(~count & 0xFFFF), 2, 0);
+        stream += char(at + count == data.size()) + Number(unsigned(count), 2, 0) +
+                  Number(unsigned(~count & 0xFFFF), 2, 0);
         stream += data.substr(at, count);
         at += count;
     } while (at < data.size());
