@@ -563,8 +563,18 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
         *error = result == WINCODEC_ERR_FRAMEMISSING ? L"the image holds no picture" : ReadFailure(result, file);
         return 0;
     }
+    if (frames > maxPages) {
+        *error = L"its " + std::to_wstring(frames) + L" pictures are more than this host takes (at most " +
+                 std::to_wstring(maxPages) + L")";
+        return 0;
+    }
     std::vector<std::string> notes;
-    ReadImageMetadata(file, KindOf(container), frames, &image->metadata, &notes);
+    try {
+        ReadImageMetadata(file, KindOf(container), frames, &image->metadata, &notes);
+    } catch (const std::bad_alloc&) {
+        *error = L"not enough memory for the file's metadata";
+        return 0;
+    }
     for (const std::string& note : notes)
         warnings->push_back(Widen(note));
     if (!ReadPages(factory.object, decoder.object, frames, file, image, error, warnings)) {
@@ -589,14 +599,18 @@ int WriteImage(const std::wstring& path, const HostImage& image, std::wstring* e
         return 0;
     }
     // An image made by the program itself, not read, has no metadata.
-    ImageMetadata metadata = image.metadata;
-    metadata.pages.resize(image.pages.size());
+    ImageMetadata made;
+    const ImageMetadata* metadata = &image.metadata;
+    if (image.metadata.pages.size() != image.pages.size()) {
+        made.pages.resize(image.pages.size());
+        metadata = &made;
+    }
     ComRef<IWICImagingFactory> factory;
     Bytes encoded, spliced;
     std::vector<EncodedPage> written;
     HRESULT result = MakeFactory(factory.Out());
     if (SUCCEEDED(result))
-        result = Encode(factory.object, *type, image.pages, metadata, &encoded, &written, warnings);
+        result = Encode(factory.object, *type, image.pages, *metadata, &encoded, &written, warnings);
     if (FAILED(result)) {
         *error = L"cannot be written: " + DescribeResult(result);
         return 0;
@@ -606,7 +620,14 @@ int WriteImage(const std::wstring& path, const HostImage& image, std::wstring* e
     // component could write some of it itself: the code that users run is
     // then the code that the tests run here.
     std::vector<std::string> notKept;
-    if (!CarryMetadata(metadata, type->kind, written, SpanOf(encoded), &spliced, &notKept)) {
+    int carried = 0;
+    try {
+        carried = CarryMetadata(*metadata, type->kind, written, SpanOf(encoded), &spliced, &notKept);
+    } catch (const std::bad_alloc&) {
+        *error = L"cannot be written: not enough memory for the metadata";
+        return 0;
+    }
+    if (!carried) {
         spliced.swap(encoded);
         warnings->push_back(L"the encoder's file is not as expected, so it is written without the metadata");
     }

@@ -29,6 +29,8 @@ struct HostImage {
 const long long maxImageBytes = 256LL * 1024 * 1024;
 // The file is held too while its pictures are decoded.
 const long long maxFileBytes = 2 * maxImageBytes;
+// Each picture is a call of the module, and its metadata a record.
+const unsigned maxPages = 65535;
 
 long long HostImageBytes(const HostImage& image);  // the pixel bytes of all its pages
 const wchar_t* PageNoun(const HostImage& image);   // "frame" for a GIF's pictures, else "page"

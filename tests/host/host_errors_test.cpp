@@ -42,7 +42,8 @@ const char existingOutput[] = "an earlier result that must survive";
 
 // Each case runs in a fresh folder holding in.png (a good image), other.png,
 // text.png (not an image), cut.png and cut.jpg (the first half of an image),
-// empty.png, float.tif (a TIFF of 64-bit floating-point samples), big.bmp and wide.bmp
+// empty.png, float.tif (a TIFF of 64-bit floating-point samples), many.gif (a
+// GIF of 65536 frames), big.bmp and wide.bmp
 // (headers of huge images), fake.dll, text.dll and empty.dll (not modules)
 // and out.png, out.xyz, readonly.png (read-only) holding `existingOutput`,
 // the empty folders sub and sub.png, and the folder pics with one image.
@@ -62,6 +63,8 @@ const ErrorCase errorCases[] = {
     {"empty input", {"@\\empty.png", "@\\out.png"}, "empty.png", "cannot be read: the file is empty"},
     {"unsupported samples", {"@\\float.tif", "@\\out.png"}, "float.tif",
      "cannot be read: unsupported pixel format (64 bits a sample)"},
+    {"too many pictures", {"@\\many.gif", "@\\out.gif"}, "many.gif",
+     "its 65536 pictures are more than this host takes (at most 65535)"},
     {"output folder is a file", {"@\\pics", "@\\out.png"}, "out.png", "the folder cannot be created"},
     {"input folder without images", {"@\\sub", "@\\made"}, "sub", "holds no image files"},
     {"unsupported output type", {"@\\in.png", "@\\out.xyz"}, "out.xyz", "unknown image type"},
@@ -113,6 +116,10 @@ void MakeFixtures(const std::string& folder)
     const std::string floating = TiffShortValue(3, 0) + TiffShortValue(3, 0) + TiffShortValue(3, 0);
     PutFileBytes(folder + "\\float.tif",
                  TiffFile({{PatternImage(4, 4, 3), {{258, 3, 3, doubles}, {339, 3, 3, floating}}}}, 0));
+    static const std::string many =
+        GifFile(1, 1, std::vector<GifTestFrame>(65536, GifTestFrame{TestImage{1, 1, 4, {1, 2, 3, 255}}, 0, 0, 0, 0}),
+                0, "many");
+    PutFileBytes(folder + "\\many.gif", many);
     PutFileBytes(folder + "\\text.png", "this is not an image");
     PutFileBytes(folder + "\\big.bmp", BitmapHeaderOnly(30000, 30000));
     PutFileBytes(folder + "\\wide.bmp", BitmapHeaderOnly(100000000, 1));
