@@ -483,4 +483,26 @@ TEST(HostMetadata, WhatTheInputHoldsIsKeptOrNamed)
     }
 }
 
+// The person answers the first page's dialog; monohost answers the further
+// pages' with OK, and every page gets the settings of that answer.
+TEST(HostMetadata, APersonAnswersOnceForEveryPage)
+{
+    const Fixture& input = Fixtures().at("pages.tif");
+    const std::string folder = FreshFolder("person");
+    const std::string output = folder + "\\out.tif";
+    const HostRun run = RunHost({"--settings-dir", folder + "\\settings", "--mode", "4", "--hue", "30", "--saturation",
+                                 "45", input.path, output},
+                                IDOK);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.dialogsAnswered, 1);
+    std::vector<WicFrame> frames;
+    ASSERT_TRUE(ReadWicFrames(output, &frames));
+    ASSERT_EQ(frames.size(), input.pages.size());
+    for (size_t page = 0; page < frames.size(); ++page) {
+        EXPECT_EQ(PixelDifference(frames[page].image, Transformed(input.pages[page], 4, 30, 45), 1), "")
+            << "page " << page + 1;
+    }
+    EXPECT_NE(run.out.find("pages.tif page 3/3 [" + std::string(40, '#') + "] 100%"), std::string::npos) << run.out;
+}
+
 }  // namespace
