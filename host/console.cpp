@@ -13,8 +13,8 @@ struct KnownResult {
 
 // Imaging errors have no text in the system's message table.
 const KnownResult knownResults[] = {
-    {WINCODEC_ERR_COMPONENTNOTFOUND, L"not in an image format that WIC can decode"},
-    {WINCODEC_ERR_UNKNOWNIMAGEFORMAT, L"not in an image format that WIC can decode"},
+    {WINCODEC_ERR_COMPONENTNOTFOUND, L"not an image format this system can read"},
+    {WINCODEC_ERR_UNKNOWNIMAGEFORMAT, L"not an image format this system can read"},
     {WINCODEC_ERR_BADHEADER, L"damaged image: its header cannot be read"},
     {WINCODEC_ERR_BADIMAGE, L"damaged image"},
     {WINCODEC_ERR_BADSTREAMDATA, L"damaged image data"},
@@ -60,7 +60,7 @@ void ReportError(const std::wstring& file, const std::wstring& cause)
 
 void ReportWarning(const std::wstring& file, const std::wstring& cause)
 {
-    WriteText(stderr, L"monohost: warning: " + (file.empty() ? L"" : file + L": ") + cause + L"\n");
+    WriteText(stderr, L"monohost: " + (file.empty() ? L"" : file + L": ") + L"warning: " + cause + L"\n");
 }
 
 void PrintOut(const std::wstring& text)

@@ -10,7 +10,7 @@ namespace {
 
 struct HostSession {
     HWND window;
-    HostImage* image;  // the image being served, during a FilterProc call
+    ImagePage* image;  // the picture being served, during a FilterProc call
     int finished;
     int rowsReturned;
     int strayCalls;
@@ -37,7 +37,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // call reaches outside the image: a module's fault must not become the host's.
 unsigned char* RowCallPixels(int row, int firstColumn, int lastColumn, const unsigned char* pixels)
 {
-    const HostImage* image = hostSession.image;
+    const ImagePage* image = hostSession.image;
     if (image == nullptr || pixels == nullptr || row < 0 || row >= image->height || firstColumn < 0 ||
         lastColumn >= image->width || lastColumn < firstColumn - 1) {
         ++hostSession.strayCalls;
@@ -100,7 +100,7 @@ void StopHostWindow()
     hostSession.window = nullptr;
 }
 
-FilterOutcome CallFilterProc(const FilterModule& module, HostImage* image, const std::string& directory,
+FilterOutcome CallFilterProc(const FilterModule& module, ImagePage* image, const std::string& directory,
                              DialogAnswer answer, const std::wstring& label)
 {
     hostSession.image = image;

@@ -18,7 +18,7 @@ struct FilterOutcome {
 int StartHostWindow();  // 1 when the window exists
 void StopHostWindow();
 // `directory` is the settings folder's name as the module takes it.
-FilterOutcome CallFilterProc(const FilterModule& module, HostImage* image, const std::string& directory,
+FilterOutcome CallFilterProc(const FilterModule& module, ImagePage* image, const std::string& directory,
                              DialogAnswer answer, const std::wstring& label);
 int CallFilterOption(const FilterModule& module, const std::string& directory, DialogAnswer answer,
                      int* dialogsSeen);

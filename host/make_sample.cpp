@@ -155,19 +155,22 @@ int wmain(int argc, wchar_t** argv)
         ReportError(L"", L"the Windows Imaging Component is not available");
         return 1;
     }
-    HostImage image{sampleWidth, sampleHeight, 3, {}};
-    image.pixels.resize(size_t(sampleWidth) * sampleHeight * 3);
+    HostImage image;
+    image.pages.push_back(ImagePage{sampleWidth, sampleHeight, 3, {}});
+    std::vector<unsigned char>& pixels = image.pages[0].pixels;
+    pixels.resize(size_t(sampleWidth) * sampleHeight * 3);
     for (int y = 0; y < sampleHeight; ++y) {
         for (int x = 0; x < sampleWidth; ++x) {
             const Colour c = y >= 256 ? Landscape(x, y - 256) : x < 256 ? Wheel(x, y) : Ramps(x - 256, y);
-            unsigned char* pixel = &image.pixels[(size_t(y) * sampleWidth + x) * 3];
+            unsigned char* pixel = &pixels[(size_t(y) * sampleWidth + x) * 3];
             pixel[0] = static_cast<unsigned char>(std::clamp(std::lround(c.blue), 0L, 255L));
             pixel[1] = static_cast<unsigned char>(std::clamp(std::lround(c.green), 0L, 255L));
             pixel[2] = static_cast<unsigned char>(std::clamp(std::lround(c.red), 0L, 255L));
         }
     }
-    std::wstring error, warning;
-    const int written = WriteImage(argv[1], image, &error, &warning);
+    std::wstring error;
+    std::vector<std::wstring> warnings;
+    const int written = WriteImage(argv[1], image, &error, &warnings);
     if (!written)
         ReportError(argv[1], error);
     StopImaging();

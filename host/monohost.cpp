@@ -76,14 +76,18 @@ int WriteSettingsOptions(const HostOptions& options, const SettingsFolder& folde
     return 1;
 }
 
-// One image: read, filtered by the module, written. Cancelled when the
-// module came back without having filtered it.
+// One image: read, each of its pages (or frames) filtered by the module,
+// written. The first page's dialog is answered as `answer` says; with the
+// settings that answer saved, OK answers the further pages' dialogs, as for
+// the further images of a batch. Cancelled when the module came back without
+// having filtered a page.
 ExitStatus FilterImage(const FilterModule& module, const SettingsFolder& folder, const ImageJob& job,
                        DialogAnswer answer)
 {
     HostImage image;
-    std::wstring error, warning;
-    if (!ReadImage(job.input, &image, &error)) {
+    std::wstring error;
+    std::vector<std::wstring> readWarnings, writeWarnings;
+    if (!ReadImage(job.input, &image, &error, &readWarnings)) {
         ReportError(job.input, error);
         return Failed;
     }
@@ -91,26 +95,37 @@ ExitStatus FilterImage(const FilterModule& module, const SettingsFolder& folder,
         ReportError(job.output, L"is the input file, which is never overwritten");
         return Failed;
     }
-    const FilterOutcome outcome = CallFilterProc(module, &image, folder.forModule, answer, FileName(job.input));
-    if (outcome.result == 0) {
-        ReportError(job.input, L"the module could not filter the image (FilterProc returned 0)");
-        return Failed;
+    const size_t pages = image.pages.size();
+    for (size_t page = 0; page < pages; ++page) {
+        const std::wstring label = FileName(job.input) + (pages == 1 ? L"" : L" " + std::wstring(PageNoun(image)) +
+                                                                                 L" " + std::to_wstring(page + 1) +
+                                                                                 L"/" + std::to_wstring(pages));
+        const FilterOutcome outcome = CallFilterProc(module, &image.pages[page], folder.forModule,
+                                                     page == 0 ? answer : AnswerOk, label);
+        if (outcome.result == 0) {
+            ReportError(job.input, L"the module could not filter the image (FilterProc returned 0)");
+            return Failed;
+        }
+        if (outcome.strayCalls > 0)
+            ReportWarning(job.input, std::to_wstring(outcome.strayCalls) +
+                                         L" row calls of the module reached outside the image and were ignored");
+        if (!outcome.finished) {
+            ReportError(job.input, L"cancelled in the dialog; " + job.output + L" is not written");
+            return Cancelled;
+        }
+        if (page == 0 && answer == AnswerCancel && outcome.dialogsSeen == 0)
+            ReportWarning(job.input, L"the module showed no dialog, so --cancel answered nothing; "
+                                     L"the image was filtered");
     }
-    if (outcome.strayCalls > 0)
-        ReportWarning(job.input, std::to_wstring(outcome.strayCalls) +
-                                     L" row calls of the module reached outside the image and were ignored");
-    if (!outcome.finished) {
-        ReportError(job.input, L"cancelled in the dialog; " + job.output + L" is not written");
-        return Cancelled;
-    }
-    if (answer == AnswerCancel && outcome.dialogsSeen == 0)
-        ReportWarning(job.input, L"the module showed no dialog, so --cancel answered nothing; "
-                                 L"the image was filtered");
-    if (!WriteImage(job.output, image, &error, &warning)) {
+    if (!WriteImage(job.output, image, &error, &writeWarnings)) {
         ReportError(job.output, error);
         return Failed;
     }
-    if (!warning.empty())
+    // What the input held that did not come through is told once the output
+    // exists, with the rest of its story.
+    for (const std::wstring& warning : readWarnings)
+        ReportWarning(job.input, warning);
+    for (const std::wstring& warning : writeWarnings)
         ReportWarning(job.output, warning);
     PrintOut(L"  saved " + job.output + L"\n");
     return Done;

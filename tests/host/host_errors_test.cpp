@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/host/host_runner.h"
+#include "tests/host/metadata_files.h"
 #include "tests/host/test_images.h"
 
 namespace {
@@ -40,7 +41,9 @@ std::string BitmapHeaderOnly(int width, int height)
 const char existingOutput[] = "an earlier result that must survive";
 
 // Each case runs in a fresh folder holding in.png (a good image), other.png,
-// text.png (not an image), cut.png (half a PNG), big.bmp and wide.bmp
+// text.png (not an image), cut.png and cut.jpg (the first half of an image),
+// empty.png, float.tif (a TIFF of 64-bit floating-point samples), many.gif (a
+// GIF of 65536 frames), big.bmp and wide.bmp
 // (headers of huge images), fake.dll, text.dll and empty.dll (not modules)
 // and out.png, out.xyz, readonly.png (read-only) holding `existingOutput`,
 // the empty folders sub and sub.png, and the folder pics with one image.
@@ -53,8 +56,15 @@ struct ErrorCase {
 
 const ErrorCase errorCases[] = {
     {"missing input", {"@\\none.png", "@\\out.png"}, "none.png", "no such file"},
-    {"input not an image", {"@\\text.png", "@\\out.png"}, "text.png", "not in an image format that WIC can decode"},
-    {"damaged input", {"@\\cut.png", "@\\out.png"}, "cut.png", "cannot be"},
+    {"input not an image", {"@\\text.png", "@\\out.png"}, "text.png",
+     "cannot be read: not an image format this system can read"},
+    {"damaged input", {"@\\cut.png", "@\\out.png"}, "cut.png", "cannot be read: the file is damaged or truncated"},
+    {"truncated jpeg", {"@\\cut.jpg", "@\\out.png"}, "cut.jpg", "cannot be read: the file is damaged or truncated"},
+    {"empty input", {"@\\empty.png", "@\\out.png"}, "empty.png", "cannot be read: the file is empty"},
+    {"unsupported samples", {"@\\float.tif", "@\\out.png"}, "float.tif",
+     "cannot be read: unsupported pixel format (64 bits a sample)"},
+    {"too many pictures", {"@\\many.gif", "@\\out.gif"}, "many.gif",
+     "its 65536 pictures are more than this host takes (at most 65535)"},
     {"output folder is a file", {"@\\pics", "@\\out.png"}, "out.png", "the folder cannot be created"},
     {"input folder without images", {"@\\sub", "@\\made"}, "sub", "holds no image files"},
     {"unsupported output type", {"@\\in.png", "@\\out.xyz"}, "out.xyz", "unknown image type"},
@@ -97,6 +107,19 @@ void MakeFixtures(const std::string& folder)
     ASSERT_TRUE(WriteTestImage(folder + "\\other.png", image));
     const std::vector<unsigned char> png = FileBytes(folder + "\\in.png");
     PutFileBytes(folder + "\\cut.png", std::string(png.begin(), png.begin() + png.size() / 2));
+    ASSERT_TRUE(WriteTestImage(folder + "\\whole.jpg", GradientImage(40, 30)));
+    const std::vector<unsigned char> jpeg = FileBytes(folder + "\\whole.jpg");
+    PutFileBytes(folder + "\\cut.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+    DeleteFileA((folder + "\\whole.jpg").c_str());
+    PutFileBytes(folder + "\\empty.png", "");
+    const std::string doubles = TiffShortValue(64, 0) + TiffShortValue(64, 0) + TiffShortValue(64, 0);
+    const std::string floating = TiffShortValue(3, 0) + TiffShortValue(3, 0) + TiffShortValue(3, 0);
+    PutFileBytes(folder + "\\float.tif",
+                 TiffFile({{PatternImage(4, 4, 3), {{258, 3, 3, doubles}, {339, 3, 3, floating}}}}, 0));
+    static const std::string many =
+        GifFile(1, 1, std::vector<GifTestFrame>(65536, GifTestFrame{TestImage{1, 1, 4, {1, 2, 3, 255}}, 0, 0, 0, 0}),
+                0, "many");
+    PutFileBytes(folder + "\\many.gif", many);
     PutFileBytes(folder + "\\text.png", "this is not an image");
     PutFileBytes(folder + "\\big.bmp", BitmapHeaderOnly(30000, 30000));
     PutFileBytes(folder + "\\wide.bmp", BitmapHeaderOnly(100000000, 1));

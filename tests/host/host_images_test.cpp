@@ -167,7 +167,7 @@ TEST(HostImages, AlphaIsKeptUntouched)
     run = RunHost({"--settings-dir", folder, "--accept", input, folder + "\\out.jpg"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(CountLines(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find("out.jpg: this format keeps no alpha channel"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("out.jpg: warning: this format keeps no alpha channel"), std::string::npos) << run.err;
     EXPECT_TRUE(FileExists(folder + "\\out.jpg"));
 }
 

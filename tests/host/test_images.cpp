@@ -9,9 +9,7 @@
 
 #include "colour/monotone.h"
 
-namespace {
-
-IWICImagingFactory* Factory()
+IWICImagingFactory* TestFactory()
 {
     static IWICImagingFactory* factory = [] {
         IWICImagingFactory* made = nullptr;
@@ -22,6 +20,8 @@ IWICImagingFactory* Factory()
     }();
     return factory;
 }
+
+namespace {
 
 const GUID* Container(const std::string& path)
 {
@@ -80,7 +80,7 @@ TestImage GradientImage(int width, int height)
 
 int WriteTestImage(const std::string& path, const TestImage& image)
 {
-    IWICImagingFactory* factory = Factory();
+    IWICImagingFactory* factory = TestFactory();
     const GUID* container = Container(path);
     if (factory == nullptr || container == nullptr)
         return 0;
@@ -132,7 +132,7 @@ int WriteTestImage(const std::string& path, const TestImage& image)
 
 int ReadTestImage(const std::string& path, int channels, TestImage* image)
 {
-    IWICImagingFactory* factory = Factory();
+    IWICImagingFactory* factory = TestFactory();
     IWICBitmapDecoder* decoder = nullptr;
     IWICBitmapFrameDecode* frame = nullptr;
     IWICFormatConverter* converter = nullptr;

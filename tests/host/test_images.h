@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-struct TestImage {
-    int width;
-    int height;
-    int channels;  // 3: blue, green, red; 4: with alpha
-    std::vector<unsigned char> pixels;  // rows top first, width * channels bytes each
-};
+#include "tests/host/test_image.h"
+
+struct IWICImagingFactory;
+// The tests' own imaging factory, on the calling thread (made once).
+IWICImagingFactory* TestFactory();
+
 
 // A varied picture: greys, saturated and dark colours, every channel order.
 TestImage PatternImage(int width, int height, int channels);

@@ -1,0 +1,10 @@
+#pragma once
+// A bitmap file's resolution (pixels per metre) and the colour profile that
+// a version 5 header may embed.
+#include <string>
+#include <vector>
+
+#include "host/byte_order.h"
+#include "host/image_metadata.h"
+
+void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);

@@ -1,0 +1,17 @@
+#pragma once
+// A GIF's animation: the logical screen, each frame's place on it and its
+// graphic control (delay, disposal), the loop count (the NETSCAPE2.0
+// application extension), and the comment and other application extensions.
+#include <string>
+#include <vector>
+
+#include "host/byte_order.h"
+#include "host/image_metadata.h"
+
+// Fills the animation and the pages' frames of *metadata from a GIF.
+void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);
+// The encoder's GIF of written.size() frames laid out on the screen and timed
+// as the source's frames were, each with its transparent palette entry. 0
+// when `encoded` is not such a GIF.
+int WriteGifMetadata(const ImageMetadata& metadata, const std::vector<EncodedPage>& written, ByteSpan encoded,
+                     Bytes* spliced);

@@ -1,0 +1,92 @@
+#pragma once
+// What an image file holds besides its pixels, and how it reaches an output.
+// Each container has its own file that reads it from an input and splices it
+// into the encoder's output (jpeg_metadata, png_metadata, tiff_metadata,
+// gif_metadata; bmp_metadata reads a bitmap's resolution). They read hostile
+// input: a part that is damaged or inconsistent is left out and named, never
+// copied. Nothing here knows the imaging component; the host decodes and
+// encodes the pixels and hands these functions the bytes.
+#include <string>
+#include <vector>
+
+#include "host/byte_order.h"
+
+enum ImageContainer { ContainerUnknown, ContainerBmp, ContainerPng, ContainerJpeg, ContainerTiff, ContainerGif };
+
+struct Resolution {
+    int known;
+    double x, y;  // dots per inch
+};
+
+// A GIF frame's place on the logical screen and its timing.
+struct GifFrame {
+    int left, top;
+    int hasControl;  // a graphic control extension came with the frame
+    int delay;       // hundredths of a second
+    int disposal;    // 0 to 7
+    int userInput;
+};
+
+// A TIFF field carried from a TIFF page to a TIFF page, its value in
+// little-endian order whatever the order of the file it came from.
+struct TiffField {
+    uint32_t tag;
+    uint32_t type;
+    uint32_t count;
+    Bytes value;
+};
+
+struct PageMetadata {
+    Resolution resolution;
+    int orientation;       // 1 to 8 as in EXIF and TIFF; 0 when the page names none
+    Bytes profile;         // an ICC colour profile; empty when none
+    int profileInDecoder;  // the profile is compressed in the file (PNG), and the decoder gives it
+    std::vector<TiffField> tiffFields;
+    GifFrame gifFrame;
+};
+
+struct GifAnimation {
+    int screenWidth, screenHeight;
+    int aspect;  // the logical screen's pixel aspect byte
+    int hasLoop;
+    int loopCount;  // 0: for ever
+    std::vector<Bytes> extensions;  // comment and application extensions, whole blocks, in order
+};
+
+struct ImageMetadata {
+    ImageContainer container;
+    std::vector<PageMetadata> pages;  // one a picture the decoder found, in its order
+    Bytes exif;                       // JPEG APP1 Exif or PNG eXIf: the TIFF-structured body
+    std::vector<Bytes> jpegSegments;  // JPEG: XMP, comments, IPTC; whole segments from the marker on
+    std::vector<Bytes> pngChunks;     // PNG: the chunks carried into a PNG, whole
+    GifAnimation gif;
+};
+
+// What each page written became in the encoder's output.
+struct EncodedPage {
+    int width, height;
+    int transparentIndex;  // GIF: the palette entry of transparent pixels, or -1
+};
+
+ImageContainer ContainerBySignature(ByteSpan file);
+const char* ContainerName(ImageContainer container);
+int HoldsPages(ImageContainer container);  // TIFF and GIF hold several pictures
+int IsIccProfile(ByteSpan profile);         // its header is that of a profile of its size
+// The bits of a sample of the file's first picture, where its container
+// tells them apart from the decoder (a TIFF does), for messages.
+int SampleBits(ByteSpan file, uint32_t* bits);
+
+// Fills *metadata from `file`, a `container` in which the decoder found
+// `pages` pictures. Each part left out is named in *notes, one line each.
+void ReadImageMetadata(ByteSpan file, ImageContainer container, size_t pages, ImageMetadata* metadata,
+                       std::vector<std::string>* notes);
+// The resolution to give the encoder of `output` for a page, or none.
+Resolution EncoderResolution(ImageContainer output, const PageMetadata& page);
+// Puts into `encoded`, the encoder's `output` of the first written.size()
+// pages, what that container can hold of `metadata`, as *spliced; names in
+// *notKept what it cannot hold. 0 when `encoded` is not what was expected.
+int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const std::vector<EncodedPage>& written,
+                  ByteSpan encoded, Bytes* spliced, std::vector<std::string>* notKept);
+// Hands over the decoder's copy of a page's profile (which the container
+// holds compressed); an unreadable one is dropped and named.
+void TakeDecoderProfile(ImageMetadata* metadata, size_t page, ByteSpan profile, std::vector<std::string>* notes);

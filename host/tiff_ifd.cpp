@@ -1,0 +1,162 @@
+#include "host/tiff_ifd.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "host/image_metadata.h"
+
+namespace {
+
+const size_t entryBytes = 12;
+
+void AlignToWord(Bytes* file)
+{
+    if (file->size() % 2 != 0)
+        file->push_back(0);
+}
+
+}  // namespace
+
+int ReadTiffHeader(ByteSpan file, int* bigEndian, uint32_t* firstIfd)
+{
+    uint32_t magic = 0;
+    if (StartsWith(file, "II", 2))
+        *bigEndian = 0;
+    else if (StartsWith(file, "MM", 2))
+        *bigEndian = 1;
+    else
+        return 0;
+    return Read16(file, 2, *bigEndian, &magic) && magic == 42 && Read32(file, 4, *bigEndian, firstIfd);
+}
+
+size_t TiffTypeSize(uint32_t type)
+{
+    static const size_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    return type < sizeof sizes / sizeof sizes[0] ? sizes[type] : 0;
+}
+
+int ReadTiffIfd(ByteSpan file, int bigEndian, uint32_t offset, TiffIfd* ifd)
+{
+    uint32_t count = 0;
+    if (!Read16(file, offset, bigEndian, &count))
+        return 0;
+    ByteSpan entries;
+    if (!SubSpan(file, size_t(offset) + 2, count * entryBytes, &entries))
+        return 0;
+    ifd->at = offset;
+    ifd->entries.clear();
+    ifd->nextAt = size_t(offset) + 2 + count * entryBytes;
+    if (!Read32(file, ifd->nextAt, bigEndian, &ifd->next))
+        return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = i * entryBytes;
+        TiffEntry entry = {0, 0, 0, ByteSpan{nullptr, 0}};
+        Read16(entries, at, bigEndian, &entry.tag);
+        Read16(entries, at + 2, bigEndian, &entry.type);
+        Read32(entries, at + 4, bigEndian, &entry.count);
+        const uint64_t bytes = uint64_t(entry.count) * TiffTypeSize(entry.type);
+        if (bytes > file.size)
+            return 0;
+        if (bytes <= 4) {
+            SubSpan(entries, at + 8, size_t(bytes), &entry.value);
+        } else {
+            uint32_t valueAt = 0;
+            Read32(entries, at + 8, bigEndian, &valueAt);
+            if (!SubSpan(file, valueAt, size_t(bytes), &entry.value))
+                return 0;
+        }
+        ifd->entries.push_back(entry);
+    }
+    return 1;
+}
+
+const TiffEntry* FindTiffEntry(const TiffIfd& ifd, uint32_t tag)
+{
+    for (const TiffEntry& entry : ifd.entries)
+        if (entry.tag == tag)
+            return &entry;
+    return nullptr;
+}
+
+int TiffEntryNumber(const TiffEntry& entry, int bigEndian, uint32_t* value)
+{
+    if (entry.count != 1)
+        return 0;
+    if (entry.type == TiffShort)
+        return Read16(entry.value, 0, bigEndian, value);
+    if (entry.type == TiffLong)
+        return Read32(entry.value, 0, bigEndian, value);
+    return 0;
+}
+
+int TiffEntryRational(const TiffEntry& entry, int bigEndian, uint32_t index, double* value)
+{
+    uint32_t numerator = 0, denominator = 0;
+    if (entry.type != TiffRational || index >= entry.count ||
+        !Read32(entry.value, size_t(index) * 8, bigEndian, &numerator) ||
+        !Read32(entry.value, size_t(index) * 8 + 4, bigEndian, &denominator) || denominator == 0)
+        return 0;
+    *value = double(numerator) / double(denominator);
+    return 1;
+}
+
+Bytes SwapTiffValue(ByteSpan value, uint32_t type)
+{
+    // A rational is two LONGs, each turned on its own.
+    const size_t unit = type == TiffRational || type == 10 ? 4 : TiffTypeSize(type);
+    Bytes swapped = CopyOf(value);
+    if (unit > 1)
+        for (size_t at = 0; at + unit <= swapped.size(); at += unit)
+            std::reverse(swapped.begin() + at, swapped.begin() + at + unit);
+    return swapped;
+}
+
+uint32_t AppendTiffIfd(Bytes* file, int bigEndian, std::vector<TiffWriteEntry> entries, uint32_t next)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TiffWriteEntry& a, const TiffWriteEntry& b) { return a.tag < b.tag; });
+    std::vector<uint32_t> valueAt(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].value.size() <= 4)
+            continue;
+        AlignToWord(file);
+        valueAt[i] = uint32_t(file->size());
+        Append(file, SpanOf(entries[i].value));
+    }
+    AlignToWord(file);
+    const uint64_t ifdAt = file->size();
+    if (ifdAt + 6 + entries.size() * entryBytes > UINT32_MAX)
+        return 0;
+    Put16(file, uint32_t(entries.size()), bigEndian);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TiffWriteEntry& entry = entries[i];
+        Put16(file, entry.tag, bigEndian);
+        Put16(file, entry.type, bigEndian);
+        Put32(file, entry.count, bigEndian);
+        if (entry.value.size() > 4) {
+            Put32(file, valueAt[i], bigEndian);
+        } else {
+            Append(file, SpanOf(entry.value));
+            file->insert(file->end(), 4 - entry.value.size(), 0);
+        }
+    }
+    Put32(file, next, bigEndian);
+    return uint32_t(ifdAt);
+}
+
+int ReadTiffResolution(const TiffIfd& ifd, int bigEndian, Resolution* resolution)
+{
+    const TiffEntry* x = FindTiffEntry(ifd, 282);
+    const TiffEntry* y = FindTiffEntry(ifd, 283);
+    const TiffEntry* unitEntry = FindTiffEntry(ifd, 296);
+    uint32_t unit = 2;  // inches, when the directory does not say
+    if (unitEntry != nullptr && !TiffEntryNumber(*unitEntry, bigEndian, &unit))
+        return 0;
+    double dotsX = 0, dotsY = 0;
+    if (x == nullptr || y == nullptr || !TiffEntryRational(*x, bigEndian, 0, &dotsX) ||
+        !TiffEntryRational(*y, bigEndian, 0, &dotsY) || dotsX <= 0 || dotsY <= 0 || (unit != 2 && unit != 3))
+        return 0;
+    const double perInch = unit == 3 ? 2.54 : 1.0;
+    *resolution = Resolution{1, dotsX * perInch, dotsY * perInch};
+    return 1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// A TIFF's pages' fields besides those of the pixels' own encoding: the
+// orientation (274), the colour profile (34675), the resolution, and the
+// descriptive fields (names, dates, XMP, IPTC...) carried from TIFF to TIFF.
+#include <string>
+#include <vector>
+
+#include "host/byte_order.h"
+#include "host/image_metadata.h"
+
+// Fills the pages' part of *metadata from a TIFF, page by page in the order
+// of its directories.
+void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);
+// The encoder's TIFF of `pages` pages with each page's fields added, in new
+// directories appended to the file. 0 when `encoded` is not such a TIFF.
+int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced);
+// The bits of a sample that the TIFF's first page names, for the message
+// when its pixels cannot be decoded.
+int TiffSampleBits(ByteSpan file, uint32_t* bits);
+// The names of the fields of the first `pages` pages carried into a TIFF
+// only, for the messages of another output; empty when none.
+std::string TiffFieldNames(const ImageMetadata& metadata, size_t pages);

@@ -1,0 +1,72 @@
+#pragma once
+// Image files with metadata for the host's tests, and their reading back: the
+// tests' own small container code, written apart from the host's, byte by
+// byte where WIC cannot write what a test needs, and free of Windows so that
+// the host's container tests use it natively too. Bytes are std::string here.
+#include <string>
+#include <vector>
+
+#include "tests/host/test_image.h"
+
+struct JpegSegment {
+    int marker;
+    std::string payload;  // after the length field
+};
+// The segments between the start of the image and the first scan.
+std::vector<JpegSegment> JpegSegments(const std::string& jpeg);
+// The JPEG with these segments in place of its APP0 segments.
+std::string WithJpegSegments(const std::string& jpeg, const std::vector<JpegSegment>& segments);
+std::string JpegSegmentBytes(const JpegSegment& segment);  // marker, length and payload
+
+struct PngChunk {
+    std::string type;
+    std::string data;
+};
+std::vector<PngChunk> PngChunks(const std::string& png);
+// The PNG with these chunks put in just before its first IDAT chunk.
+std::string WithPngChunks(const std::string& png, const std::vector<PngChunk>& chunks);
+std::string PngChunkBytes(const PngChunk& chunk);  // with its length and check sum
+std::string StoredZlib(const std::string& data);   // a zlib stream of stored blocks
+
+// An ICC profile of `size` bytes (132 at least): a header that says so, an
+// empty tag table, then bytes that differ with `seed`.
+std::string TestProfile(size_t size, int seed);
+
+// EXIF data (little-endian TIFF structure): the first directory with Make,
+// Model, Orientation and a resolution, an EXIF directory with the date, and
+// a second directory holding a small thumbnail. *linkAt: where the first
+// directory's link to the second one is.
+std::string CameraExif(int orientation, const std::string& make, int dpi, size_t* linkAt);
+// The orientation named by EXIF data, or 0.
+int ExifOrientation(const std::string& exif);
+
+struct TiffTestField {
+    int tag;
+    int type;
+    int count;
+    std::string value;  // in the file's byte order
+};
+struct TiffTestPage {
+    TestImage image;  // three channels
+    std::vector<TiffTestField> fields;
+};
+// An uncompressed RGB TIFF, one directory a page, big-endian when asked. A
+// page's field takes the place of the baseline field of its tag.
+std::string TiffFile(const std::vector<TiffTestPage>& pages, int bigEndian);
+std::string TiffShortValue(int value, int bigEndian);
+std::string TiffRationalValue(int numerator, int denominator, int bigEndian);
+
+struct GifTestFrame {
+    TestImage image;  // 4 channels, alpha 0 or 255; 256 colours at most, transparent ones counted as one
+    int left, top;
+    int delay;  // hundredths of a second
+    int disposal;
+};
+// A GIF89a of these frames, each with its own palette and a graphic control
+// extension (its transparent entry, when it has one), looping `loopCount`
+// times (0: for ever; -1: no loop extension), with one comment extension.
+std::string GifFile(int width, int height, const std::vector<GifTestFrame>& frames, int loopCount,
+                    const std::string& comment);
+// The comment extensions' texts of a GIF.
+std::vector<std::string> GifComments(const std::string& gif);
+
