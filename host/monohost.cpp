@@ -1,6 +1,8 @@
 // monohost: runs a filter module on image files, as an image editor would.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,10 +10,12 @@
 #include "host/console.h"
 #include "host/filter_call.h"
 #include "host/filter_module.h"
+#include "host/image_pipeline.h"
 #include "host/options.h"
 #include "host/output_stream.h"
 #include "host/settings_file.h"
 #include "host/settings_folder.h"
+#include "host/stop_request.h"
 #include "host/wic_image.h"
 
 namespace {
@@ -69,22 +73,16 @@ int WriteSettingsOptions(const HostOptions& options, const SettingsFolder& folde
     return 1;
 }
 
-// One image: read, filtered by the module, written. Cancelled when the
-// module came back without having filtered it.
-ExitStatus FilterImage(const FilterModule& module, const SettingsFolder& folder, const ImageJob& job,
-                       DialogAnswer answer)
+// The module's part of one image, on the main thread: its call and its
+// messages. Cancelled when the module came back without having filtered it.
+ExitStatus FilterStep(const FilterModule& module, const SettingsFolder& folder, const ImageJob& job,
+                      HostImage* image, DialogAnswer answer)
 {
-    HostImage image;
-    std::wstring error, warning;
-    if (!ReadImage(job.input, &image, &error)) {
-        ReportError(job.input, error);
-        return Failed;
-    }
     if (IsSameFile(job.input, job.output)) {
         ReportError(job.output, L"is the input file, which is never overwritten");
         return Failed;
     }
-    const FilterOutcome outcome = CallFilterProc(module, &image, folder.forModule, answer, FileName(job.input));
+    const FilterOutcome outcome = CallFilterProc(module, image, folder.forModule, answer, FileName(job.input));
     if (outcome.result == 0) {
         ReportError(job.input, L"the module could not filter the image (FilterProc returned 0)");
         return Failed;
@@ -99,7 +97,12 @@ ExitStatus FilterImage(const FilterModule& module, const SettingsFolder& folder,
     if (answer == AnswerCancel && outcome.dialogsSeen == 0)
         ReportWarning(job.input, L"the module showed no dialog, so --cancel answered nothing; "
                                  L"the image was filtered");
-    if (!WriteImage(job.output, image, &error, &warning)) {
+    return Done;
+}
+
+ExitStatus ReportWrite(const ImageJob& job, int written, const std::wstring& error, const std::wstring& warning)
+{
+    if (!written) {
         ReportError(job.output, error);
         return Failed;
     }
@@ -109,24 +112,136 @@ ExitStatus FilterImage(const FilterModule& module, const SettingsFolder& folder,
     return Done;
 }
 
+ExitStatus ReportStopped(size_t unwritten, size_t images)
+{
+    ReportError(L"", L"stopped: " + std::to_wstring(unwritten) + L" of " + std::to_wstring(images) +
+                         L" images not written");
+    return Cancelled;
+}
+
+ExitStatus Worse(ExitStatus status, ExitStatus result)
+{
+    return status == Cancelled || result == Cancelled ? Cancelled : status == Failed ? Failed : result;
+}
+
+// --jobs 1: each image read, filtered and written before the next.
 ExitStatus FilterImages(const FilterModule& module, const SettingsFolder& folder,
                         const std::vector<ImageJob>& jobs, DialogAnswer answer)
 {
     ExitStatus status = Done;
     int answered = 0;
-    for (const ImageJob& job : jobs) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const ImageJob& job = jobs[i];
+        if (StopRequested())
+            return ReportStopped(jobs.size() - i, jobs.size());
+        HostImage image;
+        std::wstring error, warning;
+        if (!ReadImage(job.input, &image, &error)) {
+            ReportError(job.input, error);
+            status = Failed;
+            continue;
+        }
         // Once the first image's dialog has been answered, the module has
         // saved those settings; its dialog for each further image opens with
         // them, and OK applies them again.
-        const ExitStatus result = FilterImage(module, folder, job, answered ? AnswerOk : answer);
-        if (result == Cancelled)
-            return Cancelled;
-        if (result == Failed)
+        const ExitStatus filtered = FilterStep(module, folder, job, &image, answered ? AnswerOk : answer);
+        if (filtered == Cancelled)
+            return StopRequested() ? ReportStopped(jobs.size() - i, jobs.size()) : Cancelled;
+        if (filtered == Failed) {
             status = Failed;
-        else
-            answered = 1;
+            continue;
+        }
+        answered = 1;
+        const int written = WriteImage(job.output, image, &error, &warning);
+        if (!written && StopRequested())
+            return ReportStopped(jobs.size() - i, jobs.size());
+        status = Worse(status, ReportWrite(job, written, error, warning));
     }
     return status;
+}
+
+// The held lines of an image that is done, and those of its write.
+ExitStatus ShowDone(const ImageJob& job, const BatchImage& image, int handedBack, HeldMessages* held)
+{
+    WriteHeldMessages(*held);
+    HeldMessages().swap(*held);
+    return handedBack ? ReportWrite(job, image.written, image.writeError, image.writeWarning) : Done;
+}
+
+// More than one image and more than one job: workers read images ahead and
+// write them behind; the module filters them here, in input order, and each
+// image's lines are held until it is done, so that they come out as with
+// --jobs 1.
+ExitStatus FilterSideBySide(const FilterModule& module, const SettingsFolder& folder,
+                            const std::vector<ImageJob>& jobs, DialogAnswer answer, int workers,
+                            long long budget, int showCounts)
+{
+    if (StartPipeline(jobs, workers, budget) == 0) {
+        StopPipeline();
+        return FilterImages(module, folder, jobs, answer);
+    }
+    std::vector<HeldMessages> held(jobs.size());
+    std::vector<char> handedBack(jobs.size());
+    ExitStatus status = Done;
+    int answered = 0, stopped = 0;
+    size_t next = 0, shown = 0, end = jobs.size();  // taken, shown, and where the batch ends
+    while (shown < end) {
+        const PipelineEvent event = WaitForPipeline(next < end ? next : SIZE_MAX, shown < next ? shown : SIZE_MAX);
+        if (event == PipelineStopped) {
+            stopped = 1;
+            break;
+        }
+        if (event == ImageDone) {
+            status = Worse(status, ShowDone(jobs[shown], DoneImage(shown), handedBack[shown], &held[shown]));
+            ++shown;
+            continue;
+        }
+        BatchImage* image = TakeImage(next);
+        ExitStatus filtered = Failed;
+        HoldMessages(&held[next]);
+        if (!image->read)
+            ReportError(jobs[next].input, image->readError);
+        else
+            filtered = FilterStep(module, folder, jobs[next], &image->image, answered ? AnswerOk : answer);
+        HoldMessages(nullptr);
+        if (filtered == Done) {
+            answered = 1;
+            handedBack[next] = 1;
+            WriteBehind(next);
+        } else {
+            SetAside(next);
+        }
+        if (filtered == Cancelled) {
+            // What came before is still written; what was read ahead is dropped.
+            StopReading();
+            end = next + 1;
+        }
+        status = Worse(status, filtered);
+        ++next;
+    }
+    const PipelineCounts counts = StopPipeline();
+    if (stopped) {
+        size_t unwritten = jobs.size() - next;
+        for (; shown < next; ++shown) {
+            const BatchImage& image = DoneImage(shown);
+            if (handedBack[shown] && image.stopped)
+                ++unwritten;
+            else
+                ShowDone(jobs[shown], image, handedBack[shown], &held[shown]);
+        }
+        status = ReportStopped(unwritten, jobs.size());
+    }
+    if (showCounts)
+        PrintOut(L"budget " + std::to_wstring(counts.budget) + L": held " + std::to_wstring(counts.heldPeak) +
+                 L" together, " + std::to_wstring(counts.alonePeak) + L" alone, " +
+                 std::to_wstring(counts.imagesPeak) + L" images at once\n");
+    return status;
+}
+
+int LogicalProcessors()
+{
+    const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return count == 0 ? 1 : int(std::min<DWORD>(count, maxJobs));
 }
 
 ExitStatus Run(const HostOptions& options)
@@ -176,7 +291,12 @@ ExitStatus Run(const HostOptions& options)
         PrintSettings(folder);
         return Done;
     }
-    return FilterImages(module, folder, jobs, options.answer);
+    const int workers = options.jobs > 0 ? options.jobs : LogicalProcessors();
+    if (workers == 1 || jobs.size() == 1)
+        return FilterImages(module, folder, jobs, options.answer);
+    return FilterSideBySide(module, folder, jobs, options.answer, workers,
+                            options.testBudget > 0 ? options.testBudget : DefaultPipelineBudget(),
+                            options.testBudget > 0);
 }
 
 }  // namespace
@@ -189,6 +309,7 @@ int wmain(int argc, wchar_t** argv)
         ReportError(L"", error);
         return Failed;
     }
+    CatchConsoleStop();
     if (!StartImaging()) {
         ReportError(L"", L"the Windows Imaging Component is not available");
         return Failed;
@@ -199,6 +320,7 @@ int wmain(int argc, wchar_t** argv)
         return Failed;
     }
     const ExitStatus status = Run(options);
+    StopDone();
     StopHostWindow();
     StopImaging();
     return status;

@@ -1,6 +1,8 @@
 #include "host/options.h"
 
+#include <climits>
 #include <cwchar>
+#include <cwctype>
 
 #include "host/settings_file.h"
 
@@ -44,7 +46,7 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
         }
         const int needsValue = word == L"--module" || word == L"--settings-dir" || word == L"--mode" ||
                                word == L"--hue" || word == L"--saturation" || word == L"--format" ||
-                               word == L"--test-fault";
+                               word == L"--test-fault" || word == L"--jobs" || word == L"--test-budget";
         if (needsValue && !hasValue) {
             if (i + 1 >= argc) {
                 *error = word + L" needs a value";
@@ -83,6 +85,19 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
         } else if (word == L"--test-fault") {
             if (!ParseOutputFault(value, &options->fault)) {
                 *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES";
+                return 0;
+            }
+        } else if (word == L"--jobs") {
+            if (!ParseNumber(value, 1, maxJobs, &options->jobs)) {
+                *error = L"--jobs " + value + L": use a whole number of threads from 1 to " +
+                         std::to_wstring(maxJobs);
+                return 0;
+            }
+        } else if (word == L"--test-budget") {
+            wchar_t* end = nullptr;
+            options->testBudget = value.empty() || !iswdigit(value[0]) ? 0 : wcstoll(value.c_str(), &end, 10);
+            if (options->testBudget <= 0 || *end != L'\0' || options->testBudget == LLONG_MAX) {
+                *error = L"--test-budget " + value + L": use a number of bytes above 0";
                 return 0;
             }
         } else if (word == L"--accept" || word == L"--cancel") {
@@ -136,6 +151,8 @@ Options:
   --option             only show the module's settings dialog (FilterOption)
   --title              print the module's title
   --format EXT         folder to folder: write every output as EXT (e.g. png)
+  --jobs N             a batch reads and writes N images side by side, 1 to 64
+                       (default: one a logical processor); 1 does one at a time
   --help               this text
 
 Batch: with several INPUT OUTPUT pairs, or two folders (every image file of
@@ -143,10 +160,12 @@ the input folder, written under the same name into the output folder, which is
 created when missing), the dialog is answered once, for the first image; the
 module saves those settings, and for every further image monohost answers the
 dialog with OK itself, so the same settings apply to all. Cancel stops the
-batch.
+batch. Worker threads read the next images and write the last ones while the
+module filters one image at a time, in order; the lines of each image appear,
+in order, once it is written. Ctrl+C stops the batch: nothing partial is left.
 
 Exit status: 0 done, 1 a failure (one line on stderr names the file and the
-cause), 2 cancelled in the dialog. An output file is written to a temporary
+cause), 2 cancelled in the dialog or stopped by Ctrl+C. An output file is written to a temporary
 file beside it and renamed into place when complete, so a failure or a Cancel
 never leaves a partial file nor damages an existing one.
 )";

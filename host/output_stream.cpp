@@ -7,6 +7,8 @@
 #include <cwctype>
 #include <new>
 
+#include "host/stop_request.h"
+
 OutputFault outputFault = {0, -1};
 
 namespace {
@@ -57,9 +59,15 @@ struct OutputStream : IStream {
     }
     // A file on a full disk takes what fits and reports success; what it
     // did not take counts as the failure it is. Some encoders would
-    // otherwise finish a truncated file and call it done.
+    // otherwise finish a truncated file and call it done. A stop of the run
+    // fails the write, so that the temporary file goes at once.
     HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override
     {
+        if (StopRequested()) {
+            if (written != nullptr)
+                *written = 0;
+            return Keep(E_ABORT);
+        }
         ULONG allowed = count;
         const long long limit = outputFault.diskFullAfter;
         if (limit >= 0 && position + count > ULONGLONG(limit))

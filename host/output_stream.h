@@ -3,6 +3,7 @@
 // keeps the first failure of the file's writes, counting a write that the
 // file took only in part (a full disk) as one: the imaging component's
 // encoders report such a failure as a bare E_FAIL, and some not at all.
+// Once a stop of the run is requested, every write fails with E_ABORT.
 #include <objidl.h>
 
 #include <string>

@@ -14,7 +14,8 @@
 
 namespace {
 
-IWICImagingFactory* factory;
+// One factory a thread: the batch's workers read and write images side by side.
+thread_local IWICImagingFactory* factory;
 
 struct ImageType {
     const wchar_t* extension;
@@ -176,6 +177,20 @@ int IsImageName(const std::wstring& path)
 const wchar_t* ImageExtensions()
 {
     return L".bmp, .png, .jpg, .jpeg, .tif, .tiff or .gif";
+}
+
+long long ImageBytesToRead(const std::wstring& path)
+{
+    ComRef<IWICBitmapDecoder> decoder;
+    ComRef<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                  WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
+        FAILED(decoder->GetFrame(0, frame.Out())) || FAILED(frame->GetSize(&width, &height)))
+        return 0;
+    // ReadImage decodes to four bytes a pixel and keeps that block.
+    const long long bytes = static_cast<long long>(width) * height * 4;
+    return width > INT_MAX || height > INT_MAX || bytes > maxImageBytes ? 0 : bytes;
 }
 
 int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error)

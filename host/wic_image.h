@@ -17,10 +17,14 @@ struct HostImage {
 // below this bound on the image's bytes.
 const long long maxImageBytes = 256LL * 1024 * 1024;
 
+// Each thread that reads or writes images starts the imaging component first.
 int StartImaging();  // 1 when the imaging component can be used on this thread
 void StopImaging();
 // Each names the cause in *error when it fails.
 int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error);
+// The memory ReadImage will hold for the file's pixels, told from its header
+// alone; 0 when it cannot tell or will refuse the image before it takes any.
+long long ImageBytesToRead(const std::wstring& path);
 int WriteImage(const std::wstring& path, const HostImage& image, std::wstring* error,
                std::wstring* warning);
 int IsImageName(const std::wstring& path);  // an extension that WriteImage knows
