@@ -91,7 +91,9 @@ ExitStatus FilterStep(const FilterModule& module, const SettingsFolder& folder, 
         ReportWarning(job.input, std::to_wstring(outcome.strayCalls) +
                                      L" row calls of the module reached outside the image and were ignored");
     if (!outcome.finished) {
-        ReportError(job.input, L"cancelled in the dialog; " + job.output + L" is not written");
+        // A stop of the run cancels the dialog too; its own line tells what was not written.
+        if (!StopRequested())
+            ReportError(job.input, L"cancelled in the dialog; " + job.output + L" is not written");
         return Cancelled;
     }
     if (answer == AnswerCancel && outcome.dialogsSeen == 0)
@@ -211,6 +213,10 @@ ExitStatus FilterSideBySide(const FilterModule& module, const SettingsFolder& fo
         } else {
             SetAside(next);
         }
+        if (filtered == Cancelled && StopRequested()) {
+            stopped = 1;
+            break;
+        }
         if (filtered == Cancelled) {
             // What came before is still written; what was read ahead is dropped.
             StopReading();
@@ -222,12 +228,13 @@ ExitStatus FilterSideBySide(const FilterModule& module, const SettingsFolder& fo
     const PipelineCounts counts = StopPipeline();
     if (stopped) {
         size_t unwritten = jobs.size() - next;
+        // The lines of every image filtered, as --jobs 1 shows them when it
+        // stops; the writes that gave up are counted, not reported one by one.
         for (; shown < next; ++shown) {
             const BatchImage& image = DoneImage(shown);
-            if (handedBack[shown] && image.stopped)
-                ++unwritten;
-            else
-                ShowDone(jobs[shown], image, handedBack[shown], &held[shown]);
+            const int gaveUp = handedBack[shown] && image.stopped;
+            ShowDone(jobs[shown], image, handedBack[shown] && !gaveUp, &held[shown]);
+            unwritten += size_t(gaveUp);
         }
         status = ReportStopped(unwritten, jobs.size());
     }

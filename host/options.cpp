@@ -84,7 +84,7 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             options->format = (value.empty() || value[0] == L'.' ? L"" : L".") + value;
         } else if (word == L"--test-fault") {
             if (!ParseOutputFault(value, &options->fault)) {
-                *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES";
+                *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES, or stop:BYTES";
                 return 0;
             }
         } else if (word == L"--jobs") {

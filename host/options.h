@@ -21,7 +21,7 @@ struct HostOptions {
     std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
     // --test-fault FAULT, for tests only and not in the usage text: every
     // output write of the run fails as FAULT says (see output_stream.h).
-    OutputFault fault = {0, -1};
+    OutputFault fault = {0, -1, -1};
     // --test-budget BYTES, for tests only and not in the usage text either:
     // the batch's budget of pixels in flight, and a last line that tells what
     // it held (see image_pipeline.h).

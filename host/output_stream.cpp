@@ -9,7 +9,7 @@
 
 #include "host/stop_request.h"
 
-OutputFault outputFault = {0, -1};
+OutputFault outputFault = {0, -1, -1};
 
 namespace {
 
@@ -63,6 +63,9 @@ struct OutputStream : IStream {
     // fails the write, so that the temporary file goes at once.
     HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override
     {
+        const long long stopAfter = outputFault.stopAfter;
+        if (stopAfter >= 0 && position + count > ULONGLONG(stopAfter))
+            RequestStop();
         if (StopRequested()) {
             if (written != nullptr)
                 *written = 0;
@@ -124,18 +127,19 @@ struct OutputStream : IStream {
 
 int ParseOutputFault(const std::wstring& text, OutputFault* fault)
 {
-    const std::wstring diskFull = L"disk-full:";
     if (text == L"read-only-folder") {
-        *fault = OutputFault{1, -1};
+        *fault = OutputFault{1, -1, -1};
         return 1;
     }
-    if (text.compare(0, diskFull.size(), diskFull) != 0 || !iswdigit(text[diskFull.size()]))
+    const int diskFull = text.compare(0, 10, L"disk-full:") == 0;
+    const size_t start = diskFull ? 10 : text.compare(0, 5, L"stop:") == 0 ? 5 : 0;
+    if (start == 0 || !iswdigit(text[start]))
         return 0;
     wchar_t* end = nullptr;
-    const long long bytes = wcstoll(text.c_str() + diskFull.size(), &end, 10);
+    const long long bytes = wcstoll(text.c_str() + start, &end, 10);
     if (*end != L'\0' || bytes == LLONG_MAX)
         return 0;
-    *fault = OutputFault{0, bytes};
+    *fault = diskFull ? OutputFault{0, bytes, -1} : OutputFault{0, -1, bytes};
     return 1;
 }
 
