@@ -15,16 +15,16 @@
 
 namespace {
 
-// Where an image is. Between Reading and Done its pixels count against the
-// budget. The main thread owns it while Taken, a worker while Probing,
-// Reading or Writing; otherwise it waits in the pipeline.
-enum Stage { Unread, Probing, Probed, Reading, Read, Taken, ToWrite, Writing, Done };
+// Where an image is. Once admitted its pixels count against the budget,
+// until Done. The main thread owns it while Taken, a worker while Reading or
+// Writing; otherwise it waits in the pipeline.
+enum Stage { Unread, Reading, Read, Taken, ToWrite, Writing, Done };
 
 struct Slot {
     Stage stage;
-    long long needed;  // the bytes a read will hold, from the file's header
-    long long bytes;   // held against the budget
-    int holding;       // counted among the images held
+    int passed;      // admitted to the budget, or its read ended before it asked
+    long long bytes;  // held against the budget
+    int holding;      // counted among the images held
     // 0, or 1 + the earlier image whose output is this one's input (it is
     // read once that is written) or whose output is this one's too (it is
     // written after that): the order of --jobs 1.
@@ -38,8 +38,12 @@ struct Pipeline {
     std::vector<ImageJob> jobs;
     std::vector<Slot> slots;
     std::deque<size_t> toWrite;  // in the order handed back
-    size_t nextProbe, nextRead;
-    size_t lookAhead;  // sizes probed ahead of the next read
+    size_t nextRead;
+    // Reads are admitted in input order, so that the image the main thread
+    // waits for never waits behind later ones. Reads that wait to be admitted
+    // leave at least one worker free, which writes and so frees the budget.
+    size_t admitTurn;
+    int unadmitted, maxUnadmitted;
     long long held;
     int heldImages;
     PipelineCounts counts;
@@ -139,17 +143,36 @@ int TakeWrite(size_t* index)
 
 int CanRead()
 {
-    if (pipeline.readingStopped || pipeline.nextRead >= pipeline.slots.size())
-        return 0;
-    const Slot& slot = pipeline.slots[pipeline.nextRead];
-    return slot.stage == Probed && IsDone(slot.readAfter) && Fits(slot.needed);
+    return !pipeline.readingStopped && pipeline.nextRead < pipeline.slots.size() &&
+           pipeline.unadmitted < pipeline.maxUnadmitted && IsDone(pipeline.slots[pipeline.nextRead].readAfter);
 }
 
-int CanProbe()
+void Pass(Slot& slot)
 {
-    return !pipeline.readingStopped && pipeline.nextProbe < pipeline.slots.size() &&
-           pipeline.nextProbe < pipeline.nextRead + pipeline.lookAhead &&
-           IsDone(pipeline.slots[pipeline.nextProbe].readAfter);
+    if (slot.passed)
+        return;
+    slot.passed = 1;
+    --pipeline.unadmitted;
+    while (pipeline.admitTurn < pipeline.slots.size() && pipeline.slots[pipeline.admitTurn].passed)
+        ++pipeline.admitTurn;
+}
+
+// Called by ReadImage once the image's size is known: waits for its turn and
+// for room in the budget. 0 when reading has stopped meanwhile.
+int Admit(size_t index, long long bytes)
+{
+    std::unique_lock<std::mutex> hold(pipeline.lock);
+    pipeline.changed.wait(hold, [&] {
+        return pipeline.readingStopped || StopRequested() || (pipeline.admitTurn == index && Fits(bytes));
+    });
+    if (pipeline.readingStopped || StopRequested())
+        return 0;
+    Slot& slot = pipeline.slots[index];
+    Hold(slot, bytes);
+    Pass(slot);
+    hold.unlock();
+    pipeline.changed.notify_all();
+    return 1;
 }
 
 const wchar_t noImaging[] = L"the Windows Imaging Component is not available on a worker thread";
@@ -162,9 +185,10 @@ void WriteOne(BatchImage* image, const ImageJob& job, int imaging)
     image->stopped = !image->written && StopRequested();
 }
 
-void ReadOne(BatchImage* image, const ImageJob& job, int imaging)
+void ReadOne(size_t index, BatchImage* image, const ImageJob& job, int imaging)
 {
-    image->read = imaging && ReadImage(job.input, &image->image, &image->readError);
+    image->read = imaging && ReadImage(job.input, &image->image, &image->readError,
+                                       [index](long long bytes) { return Admit(index, bytes); });
     if (!imaging)
         image->readError = noImaging;
 }
@@ -187,12 +211,12 @@ void Work()
             index = pipeline.nextRead++;
             Slot& slot = pipeline.slots[index];
             slot.stage = Reading;
-            Hold(slot, slot.needed);  // before the pixels are taken
+            ++pipeline.unadmitted;
             hold.unlock();
-            ReadOne(slot.image.get(), pipeline.jobs[index], imaging);
+            ReadOne(index, slot.image.get(), pipeline.jobs[index], imaging);
             hold.lock();
-            // What the image really holds: the header may have told otherwise
-            // if the file changed in between.
+            Pass(slot);
+            // What the image really holds, in case the block is larger than asked for.
             if (slot.image->read)
                 Hold(slot, static_cast<long long>(slot.image->image.pixels.capacity()));
             else
@@ -202,14 +226,6 @@ void Work()
                 Release(slot);
                 slot.stage = Done;
             }
-        } else if (CanProbe()) {
-            index = pipeline.nextProbe++;
-            pipeline.slots[index].stage = Probing;
-            hold.unlock();
-            const long long bytes = imaging ? ImageBytesToRead(pipeline.jobs[index].input) : 0;
-            hold.lock();
-            pipeline.slots[index].needed = bytes;
-            pipeline.slots[index].stage = Probed;
         } else if (pipeline.ending && pipeline.toWrite.empty()) {
             break;
         } else {
@@ -245,10 +261,15 @@ int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budg
     pipeline.slots.resize(jobs.size());
     for (Slot& slot : pipeline.slots)
         slot = Slot{Unread, 0, 0, 0, 0, 0, std::make_unique<BatchImage>()};
+    // With fewer than two workers, a read waiting for the budget could hold
+    // the only one.
+    if (workers < 2)
+        return 0;
     FindDependencies();
     pipeline.toWrite.clear();
-    pipeline.nextProbe = pipeline.nextRead = 0;
-    pipeline.lookAhead = size_t(workers);
+    pipeline.nextRead = pipeline.admitTurn = 0;
+    pipeline.unadmitted = 0;
+    pipeline.maxUnadmitted = workers - 1;
     pipeline.held = 0;
     pipeline.heldImages = 0;
     pipeline.counts = PipelineCounts{budget, 0, 0, 0};
@@ -261,7 +282,9 @@ int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budg
             break;  // fewer threads than asked for still do the work
         }
     }
-    return int(pipeline.workers.size());
+    std::lock_guard<std::mutex> hold(pipeline.lock);
+    pipeline.maxUnadmitted = int(pipeline.workers.size()) - 1;
+    return pipeline.workers.size() >= 2 ? int(pipeline.workers.size()) : 0;
 }
 
 PipelineEvent WaitForPipeline(size_t toTake, size_t toShow)

@@ -179,21 +179,8 @@ const wchar_t* ImageExtensions()
     return L".bmp, .png, .jpg, .jpeg, .tif, .tiff or .gif";
 }
 
-long long ImageBytesToRead(const std::wstring& path)
-{
-    ComRef<IWICBitmapDecoder> decoder;
-    ComRef<IWICBitmapFrameDecode> frame;
-    UINT width = 0, height = 0;
-    if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                  WICDecodeMetadataCacheOnDemand, decoder.Out())) ||
-        FAILED(decoder->GetFrame(0, frame.Out())) || FAILED(frame->GetSize(&width, &height)))
-        return 0;
-    // ReadImage decodes to four bytes a pixel and keeps that block.
-    const long long bytes = static_cast<long long>(width) * height * 4;
-    return width > INT_MAX || height > INT_MAX || bytes > maxImageBytes ? 0 : bytes;
-}
-
-int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error)
+int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error,
+              const std::function<int(long long bytes)>& reserve)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -232,6 +219,10 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error)
         *error = std::to_wstring(width) + L" x " + std::to_wstring(height) +
                  L" pixels is too large for this host (at most " +
                  std::to_wstring(maxImageBytes >> 20) + L" MiB of pixels)";
+        return 0;
+    }
+    if (reserve && !reserve(bytes)) {
+        *error = L"not read: the run was stopped";
         return 0;
     }
     try {
