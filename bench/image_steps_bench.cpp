@@ -4,7 +4,7 @@
 // (from then to FilterProc's return) and writing it (WriteImage, through the
 // temporary file, in the input's own format). Medians of `runs`. For a PNG
 // it then encodes the filtered pixels into memory with each of the PNG
-// encoder's filter options and shows the time and size of each.
+// encoder's filter options and shows the time (median of `runs`) and size of each.
 // Usage: image_steps_bench IMAGE MODE [runs]   (MODE as --mode takes it)
 #include <windows.h>
 #include <wincodec.h>
@@ -69,6 +69,12 @@ int EncodePng(IWICImagingFactory* factory, const HostImage& image, WICPngFilterO
     ComRef<IPropertyBag2> properties;
     const double start = Seconds();
     HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
+    // Room for the whole file at once: a memory stream that grows as it is
+    // written copies itself over and over.
+    ULARGE_INTEGER room;
+    room.QuadPart = image.pixels.size() + (1 << 20);
+    if (SUCCEEDED(result))
+        result = stream->SetSize(room);
     if (SUCCEEDED(result))
         result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out());
     if (SUCCEEDED(result))
@@ -99,10 +105,11 @@ int EncodePng(IWICImagingFactory* factory, const HostImage& image, WICPngFilterO
     if (SUCCEEDED(result))
         result = encoder->Commit();
     *seconds = Seconds() - start;
-    STATSTG status = {};
+    LARGE_INTEGER none = {};
+    ULARGE_INTEGER end = {};
     if (SUCCEEDED(result))
-        result = stream->Stat(&status, STATFLAG_NONAME);
-    *bytes = status.cbSize.QuadPart;
+        result = stream->Seek(none, STREAM_SEEK_CUR, &end);
+    *bytes = end.QuadPart;
     return SUCCEEDED(result);
 }
 
@@ -187,14 +194,22 @@ int wmain(int argc, wchar_t** argv)
         IWICImagingFactory* factory = nullptr;
         CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                          reinterpret_cast<void**>(&factory));
-        printf("PNG filter options on the filtered pixels, into memory:\n");
-        for (const PngFilter& filter : pngFilters) {
-            double seconds = 0;
-            unsigned long long bytes = 0;
-            if (factory != nullptr && EncodePng(factory, image, filter.option, &seconds, &bytes))
-                printf("  %-36s %8.3f s  %10llu bytes\n", filter.name, seconds, bytes);
+        printf("PNG filter options on the filtered pixels, into memory, medians of %d runs:\n", runs);
+        // Interleaved runs, so that a change of the machine's load falls on every option.
+        std::vector<std::vector<double>> times(sizeof pngFilters / sizeof pngFilters[0]);
+        std::vector<unsigned long long> sizes(times.size());
+        for (int run = 0; run < runs; ++run) {
+            for (size_t i = 0; i < times.size(); ++i) {
+                double seconds = 0;
+                if (factory != nullptr && EncodePng(factory, image, pngFilters[i].option, &seconds, &sizes[i]))
+                    times[i].push_back(seconds);
+            }
+        }
+        for (size_t i = 0; i < times.size(); ++i) {
+            if (times[i].empty())
+                printf("  %-36s refused by the encoder\n", pngFilters[i].name);
             else
-                printf("  %-36s refused by the encoder\n", filter.name);
+                printf("  %-36s %8.3f s  %10llu bytes\n", pngFilters[i].name, Median(times[i]), sizes[i]);
         }
         if (factory != nullptr)
             factory->Release();
