@@ -81,6 +81,21 @@ HRESULT WriteError(HRESULT result, IStream* stream)
     return result;
 }
 
+// Rows unfiltered: the encoder's own choice, trying every filter on each row,
+// took twice as long or longer for the tints' colours under Wine, and no less
+// for the greys; the files come out about a tenth larger for greys, a quarter
+// for the hue tint, and smaller for the hue and saturation tint. An encoder
+// without the option encodes as it would.
+void ChoosePngFilter(IPropertyBag2* properties)
+{
+    PROPBAG2 option = {};
+    option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
+    VARIANT value = {};
+    value.vt = VT_UI1;
+    value.bVal = WICPngFilterNone;
+    properties->Write(1, &option, &value);
+}
+
 // Encodes the image into the file at `path`, which exists and is empty.
 HRESULT Encode(const std::wstring& path, const GUID& container, const HostImage& image,
                std::wstring* warning)
@@ -101,6 +116,8 @@ HRESULT Encode(const std::wstring& path, const GUID& container, const HostImage&
         result = encoder->Initialize(stream.object, WICBitmapEncoderNoCache);
     if (SUCCEEDED(result))
         result = encoder->CreateNewFrame(frame.Out(), properties.Out());
+    if (SUCCEEDED(result) && container == GUID_ContainerFormatPng)
+        ChoosePngFilter(properties.object);
     if (SUCCEEDED(result))
         result = frame->Initialize(properties.object);
     if (SUCCEEDED(result))
