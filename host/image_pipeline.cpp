@@ -40,10 +40,11 @@ struct Pipeline {
     std::deque<size_t> toWrite;  // in the order handed back
     size_t nextRead;
     // Reads are admitted in input order, so that the image the main thread
-    // waits for never waits behind later ones. Reads that wait to be admitted
-    // leave at least one worker free, which writes and so frees the budget.
+    // waits for never waits behind later ones. The reads under way leave at
+    // least one worker free, which writes and so frees the budget.
     size_t admitTurn;
-    int unadmitted, maxUnadmitted;
+    int reading, maxReading;
+    long long largest;  // the largest image admitted yet
     long long held;
     int heldImages;
     PipelineCounts counts;
@@ -141,10 +142,20 @@ int TakeWrite(size_t* index)
     return 0;
 }
 
+// Under Wine a decoder holds a whole copy of its image from the moment it is
+// made, before the image asks the budget for its pixels: the reads under way
+// are as many as half the budget holds of the largest image yet, and a few
+// while no size is known.
+int ReadLimit()
+{
+    const long long limit = pipeline.largest == 0 ? 4 : pipeline.counts.budget / (2 * pipeline.largest);
+    return int(std::clamp<long long>(limit, 1, pipeline.maxReading));
+}
+
 int CanRead()
 {
     return !pipeline.readingStopped && pipeline.nextRead < pipeline.slots.size() &&
-           pipeline.unadmitted < pipeline.maxUnadmitted && IsDone(pipeline.slots[pipeline.nextRead].readAfter);
+           pipeline.reading < ReadLimit() && IsDone(pipeline.slots[pipeline.nextRead].readAfter);
 }
 
 void Pass(Slot& slot)
@@ -152,7 +163,6 @@ void Pass(Slot& slot)
     if (slot.passed)
         return;
     slot.passed = 1;
-    --pipeline.unadmitted;
     while (pipeline.admitTurn < pipeline.slots.size() && pipeline.slots[pipeline.admitTurn].passed)
         ++pipeline.admitTurn;
 }
@@ -170,6 +180,7 @@ int Admit(size_t index, long long bytes)
     Slot& slot = pipeline.slots[index];
     Hold(slot, bytes);
     Pass(slot);
+    pipeline.largest = std::max(pipeline.largest, bytes);
     hold.unlock();
     pipeline.changed.notify_all();
     return 1;
@@ -211,10 +222,11 @@ void Work()
             index = pipeline.nextRead++;
             Slot& slot = pipeline.slots[index];
             slot.stage = Reading;
-            ++pipeline.unadmitted;
+            ++pipeline.reading;
             hold.unlock();
             ReadOne(index, slot.image.get(), pipeline.jobs[index], imaging);
             hold.lock();
+            --pipeline.reading;
             Pass(slot);
             // What the image really holds, in case the block is larger than asked for.
             if (slot.image->read)
@@ -248,7 +260,7 @@ long long DefaultPipelineBudget()
     MEMORYSTATUSEX memory = {};
     memory.dwLength = sizeof memory;
     if (GlobalMemoryStatusEx(&memory)) {
-        budget = std::min(budget, static_cast<long long>(memory.ullAvailVirtual / 2));
+        budget = std::min(budget, static_cast<long long>(memory.ullAvailVirtual / 4));
         budget = std::min(budget, static_cast<long long>(memory.ullAvailPhys / 2));
     }
     return budget;
@@ -268,8 +280,9 @@ int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budg
     FindDependencies();
     pipeline.toWrite.clear();
     pipeline.nextRead = pipeline.admitTurn = 0;
-    pipeline.unadmitted = 0;
-    pipeline.maxUnadmitted = workers - 1;
+    pipeline.reading = 0;
+    pipeline.maxReading = workers - 1;
+    pipeline.largest = 0;
     pipeline.held = 0;
     pipeline.heldImages = 0;
     pipeline.counts = PipelineCounts{budget, 0, 0, 0};
@@ -283,7 +296,7 @@ int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budg
         }
     }
     std::lock_guard<std::mutex> hold(pipeline.lock);
-    pipeline.maxUnadmitted = int(pipeline.workers.size()) - 1;
+    pipeline.maxReading = int(pipeline.workers.size()) - 1;
     return pipeline.workers.size() >= 2 ? int(pipeline.workers.size()) : 0;
 }
 

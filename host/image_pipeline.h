@@ -30,9 +30,9 @@ struct PipelineCounts {
     int imagesPeak;       // the most images held at once
 };
 
-// 1 GiB, or half the address space free at the start when that is less: the
-// imaging component's own copies of the images being read and written need
-// the rest.
+// 1 GiB, or a quarter of the address space or half the physical memory free
+// at the start when either is less: the imaging component's own copies of the
+// images being read and written, and what else the process holds, need the rest.
 long long DefaultPipelineBudget();
 // Starts `workers` threads reading the jobs' inputs in order, at most `budget`
 // bytes of pixels ahead. How many threads started: 0, and there is no pipeline.
