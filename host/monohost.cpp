@@ -178,6 +178,8 @@ ExitStatus FilterSideBySide(const FilterModule& module, const SettingsFolder& fo
                             const std::vector<ImageJob>& jobs, DialogAnswer answer, int workers,
                             long long budget, int showCounts)
 {
+    // One worker more than images can all be busy: one is always left to write.
+    workers = int(std::min<size_t>(size_t(workers), jobs.size() + 1));
     if (StartPipeline(jobs, workers, budget) == 0) {
         StopPipeline();
         return FilterImages(module, folder, jobs, answer);
