@@ -103,4 +103,5 @@ jpg=$(ls "$pictures"/*.jpg | head -1)
 wine build/win/bin/image_steps_bench.exe "$(winepath -w "$png")" weighted 3
 wine build/win/bin/image_steps_bench.exe "$(winepath -w "$jpg")" weighted 3
 wine build/win/bin/image_steps_bench.exe "$(winepath -w "$png")" hue 1
+wine build/win/bin/image_steps_bench.exe "$(winepath -w "$png")" hue-saturation 1
 rm -rf "$work/out_jobs1" "$work/out_default" "$work/peer"
