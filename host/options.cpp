@@ -165,8 +165,8 @@ module filters one image at a time, in order; the lines of each image appear,
 in order, once it is written. Ctrl+C stops the batch: nothing partial is left.
 
 Exit status: 0 done, 1 a failure (one line on stderr names the file and the
-cause), 2 cancelled in the dialog or stopped by Ctrl+C. An output file is written to a temporary
-file beside it and renamed into place when complete, so a failure or a Cancel
-never leaves a partial file nor damages an existing one.
+cause), 2 cancelled in the dialog or stopped by Ctrl+C. An output file is
+written to a temporary file beside it and renamed into place when complete, so
+a failure or a Cancel never leaves a partial file nor damages an existing one.
 )";
 }
