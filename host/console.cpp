@@ -32,8 +32,14 @@ const KnownResult knownResults[] = {
     {HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT), L"not a 32-bit Windows DLL"},
 };
 
+HeldMessages* heldMessages;
+
 void WriteText(FILE* stream, const std::wstring& text)
 {
+    if (heldMessages != nullptr) {
+        heldMessages->push_back(HeldMessage{stream == stderr ? 1 : 0, text});
+        return;
+    }
     // A console takes wide text as it is; a pipe or a file gets UTF-8.
     const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
@@ -52,6 +58,17 @@ void WriteText(FILE* stream, const std::wstring& text)
 }
 
 }  // namespace
+
+void HoldMessages(HeldMessages* held)
+{
+    heldMessages = held;
+}
+
+void WriteHeldMessages(const HeldMessages& held)
+{
+    for (const HeldMessage& message : held)
+        WriteText(message.toError ? stderr : stdout, message.text);
+}
 
 void ReportError(const std::wstring& file, const std::wstring& cause)
 {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "host/stop_request.h"
+
 namespace {
 
 struct AnswerState {
@@ -36,10 +38,12 @@ void CALLBACK LookForDialog(HWND, UINT, UINT_PTR, DWORD)
         answerState.lastSeen = dialog;
         ++answerState.dialogsSeen;
     }
-    if (answerState.answer == AskPerson)
+    // A stop of the run (Ctrl+C) cancels the dialog, even one a person is answering.
+    const DialogAnswer answer = StopRequested() ? AnswerCancel : answerState.answer;
+    if (answer == AskPerson)
         return;
     // What the dialog receives when its button is clicked.
-    const int id = answerState.answer == AnswerOk ? IDOK : IDCANCEL;
+    const int id = answer == AnswerOk ? IDOK : IDCANCEL;
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }

@@ -14,6 +14,7 @@ struct HostSession {
     int finished;
     int rowsReturned;
     int strayCalls;
+    LARGE_INTEGER firstMessage;  // zero until the call's first progress message
 };
 
 HostSession hostSession;
@@ -24,6 +25,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     if (message != progressMessage)
         return DefWindowProcW(window, message, wParam, lParam);
+    if (hostSession.firstMessage.QuadPart == 0)
+        QueryPerformanceCounter(&hostSession.firstMessage);
     if (wParam == progressUpdate) {
         ShowProgress(int(lParam));
     } else if (wParam == progressDone) {
@@ -107,6 +110,10 @@ FilterOutcome CallFilterProc(const FilterModule& module, ImagePage* image, const
     hostSession.finished = 0;
     hostSession.rowsReturned = 0;
     hostSession.strayCalls = 0;
+    hostSession.firstMessage.QuadPart = 0;
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     int size[2] = {image->width, image->height};
     RowProc putCell = PutRow;
     RowProc getCell = GetRow;
@@ -114,6 +121,10 @@ FilterOutcome CallFilterProc(const FilterModule& module, ImagePage* image, const
     StartAnswering(answer);
     FilterOutcome outcome = {};
     outcome.result = module.proc(hostSession.window, size, &putCell, &getCell, directory.c_str());
+    QueryPerformanceCounter(&end);
+    const LARGE_INTEGER first = hostSession.firstMessage.QuadPart != 0 ? hostSession.firstMessage : end;
+    outcome.dialogSeconds = double(first.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+    outcome.filterSeconds = double(end.QuadPart - first.QuadPart) / double(frequency.QuadPart);
     outcome.dialogsSeen = StopAnswering();
     CloseProgress();
     outcome.finished = hostSession.finished || hostSession.rowsReturned > 0;

@@ -13,6 +13,9 @@ struct FilterOutcome {
     int finished;     // the final progress message arrived, or rows came back
     int dialogsSeen;  // dialogs of the module that appeared during the call
     int strayCalls;   // row calls outside the image, which were ignored
+    // The call's time before its first progress message (the module's dialog,
+    // which it shows before it filters) and from then until it returned.
+    double dialogSeconds, filterSeconds;
 };
 
 int StartHostWindow();  // 1 when the window exists

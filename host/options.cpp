@@ -1,7 +1,9 @@
 #include "host/options.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
+#include <cwctype>
 
 #include "host/settings_file.h"
 
@@ -104,12 +106,33 @@ const OptionSpec optionSpecs[] = {
          options->format = (value.empty() || value[0] == L'.' ? L"" : L".") + value;
          return 1;
      }},
+    {L"--jobs", L"N",
+     L"a batch reads and writes N images side by side, 1 to 64\n"
+     L"(default: one a logical processor); 1 does one at a time", nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         if (!ParseNumber(value, 1, maxJobs, &options->jobs)) {
+             *error = L"--jobs " + value + L": use a whole number of threads from 1 to " + std::to_wstring(maxJobs);
+             return 0;
+         }
+         return 1;
+     }},
     {L"--help", nullptr, L"this text", nullptr, &HostOptions::help, nullptr},
     // For tests only, so not in the usage text (see output_stream.h).
     {L"--test-fault", L"FAULT", nullptr, nullptr, nullptr,
      [](const std::wstring& value, HostOptions* options, std::wstring* error) {
          if (!ParseOutputFault(value, &options->fault)) {
-             *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES";
+             *error = L"--test-fault " + value + L": use read-only-folder or disk-full:BYTES, or stop:BYTES";
+             return 0;
+         }
+         return 1;
+     }},
+    // For tests only too: the batch's budget of pixels in flight (see image_pipeline.h).
+    {L"--test-budget", L"BYTES", nullptr, nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         wchar_t* end = nullptr;
+         options->testBudget = value.empty() || !iswdigit(value[0]) ? 0 : wcstoll(value.c_str(), &end, 10);
+         if (options->testBudget <= 0 || *end != L'\0' || options->testBudget == LLONG_MAX) {
+             *error = L"--test-budget " + value + L": use a number of bytes above 0";
              return 0;
          }
          return 1;
@@ -143,12 +166,14 @@ the input folder, written under the same name into the output folder, which is
 created when missing), the dialog is answered once, for the first image; the
 module saves those settings, and for every further image monohost answers the
 dialog with OK itself, so the same settings apply to all. Cancel stops the
-batch.
+batch. Worker threads read the next images and write the last ones while the
+module filters one image at a time, in order; the lines of each image appear,
+in order, once it is written. Ctrl+C stops the batch: nothing partial is left.
 
 Exit status: 0 done, 1 a failure (one line on stderr names the file and the
-cause), 2 cancelled in the dialog. An output file is written to a temporary
-file beside it and renamed into place when complete, so a failure or a Cancel
-never leaves a partial file nor damages an existing one.
+cause), 2 cancelled in the dialog or stopped by Ctrl+C. An output file is
+written to a temporary file beside it and renamed into place when complete, so
+a failure or a Cancel never leaves a partial file nor damages an existing one.
 )";
 
 // Each option's name and argument in a column of this width, after two spaces;

@@ -18,11 +18,18 @@ struct HostOptions {
     int version;  // --version: monohost's and the module's version
     int help;
     std::wstring format;  // folder to folder: the outputs' extension, e.g. ".png"; empty keeps each input's
+    int jobs;             // --jobs: worker threads for a batch; 0: one a logical processor
     std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
     // --test-fault FAULT, for tests only and not in the usage text: every
     // output write of the run fails as FAULT says (see output_stream.h).
-    OutputFault fault = {0, -1};
+    OutputFault fault = {0, -1, -1};
+    // --test-budget BYTES, for tests only and not in the usage text either:
+    // the batch's budget of pixels in flight, and a last line that tells what
+    // it held (see image_pipeline.h).
+    long long testBudget;
 };
+
+const int maxJobs = 64;
 
 int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* error);
 const wchar_t* UsageText();

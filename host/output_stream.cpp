@@ -7,7 +7,9 @@
 #include <cwctype>
 #include <new>
 
-OutputFault outputFault = {0, -1};
+#include "host/stop_request.h"
+
+OutputFault outputFault = {0, -1, -1};
 
 namespace {
 
@@ -57,9 +59,18 @@ struct OutputStream : IStream {
     }
     // A file on a full disk takes what fits and reports success; what it
     // did not take counts as the failure it is. Some encoders would
-    // otherwise finish a truncated file and call it done.
+    // otherwise finish a truncated file and call it done. A stop of the run
+    // fails the write, so that the temporary file goes at once.
     HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override
     {
+        const long long stopAfter = outputFault.stopAfter;
+        if (stopAfter >= 0 && position + count > ULONGLONG(stopAfter))
+            RequestStop();
+        if (StopRequested()) {
+            if (written != nullptr)
+                *written = 0;
+            return Keep(E_ABORT);
+        }
         ULONG allowed = count;
         const long long limit = outputFault.diskFullAfter;
         if (limit >= 0 && position + count > ULONGLONG(limit))
@@ -116,18 +127,19 @@ struct OutputStream : IStream {
 
 int ParseOutputFault(const std::wstring& text, OutputFault* fault)
 {
-    const std::wstring diskFull = L"disk-full:";
     if (text == L"read-only-folder") {
-        *fault = OutputFault{1, -1};
+        *fault = OutputFault{1, -1, -1};
         return 1;
     }
-    if (text.compare(0, diskFull.size(), diskFull) != 0 || !iswdigit(text[diskFull.size()]))
+    const int diskFull = text.compare(0, 10, L"disk-full:") == 0;
+    const size_t start = diskFull ? 10 : text.compare(0, 5, L"stop:") == 0 ? 5 : 0;
+    if (start == 0 || !iswdigit(text[start]))
         return 0;
     wchar_t* end = nullptr;
-    const long long bytes = wcstoll(text.c_str() + diskFull.size(), &end, 10);
+    const long long bytes = wcstoll(text.c_str() + start, &end, 10);
     if (*end != L'\0' || bytes == LLONG_MAX)
         return 0;
-    *fault = OutputFault{0, bytes};
+    *fault = diskFull ? OutputFault{0, bytes, -1} : OutputFault{0, -1, bytes};
     return 1;
 }
 

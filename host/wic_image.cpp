@@ -248,7 +248,8 @@ Bytes DecodedProfile(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame)
 }
 
 int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT frames, ByteSpan file, HostImage* image,
-              std::wstring* error, std::vector<std::wstring>* warnings)
+              std::wstring* error, std::vector<std::wstring>* warnings,
+              const std::function<int(long long bytes)>& reserve)
 {
     // All the pictures' sizes first, so that an image too large for the host
     // is refused before any of it is decoded.
@@ -276,6 +277,10 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
                                    L"together (at most " + MiB(maxImageBytes) + L" of pixels)";
             return 0;
         }
+    }
+    if (reserve && !reserve(bytes)) {
+        *error = L"not read: the run was stopped";
+        return 0;
     }
     std::wstring depth;
     image->pages.assign(frames, ImagePage{});
@@ -374,6 +379,21 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
     return result;
 }
 
+// Rows unfiltered: the encoder's own choice, trying every filter on each row,
+// took twice as long or longer for the tints' colours under Wine, and no less
+// for the greys; the files come out about a tenth larger for greys, a quarter
+// for the hue tint, and smaller for the hue and saturation tint. An encoder
+// without the option encodes as it would.
+void ChoosePngFilter(IPropertyBag2* properties)
+{
+    PROPBAG2 option = {};
+    option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
+    VARIANT value = {};
+    value.vt = VT_UI1;
+    value.bVal = WICPngFilterNone;
+    properties->Write(1, &option, &value);
+}
+
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
                    const ImagePage& page, const PageMetadata& metadata, EncodedPage* written,
                    std::wstring* alphaWarning)
@@ -381,6 +401,8 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     ComRef<IWICBitmapFrameEncode> frame;
     ComRef<IPropertyBag2> properties;
     HRESULT result = encoder->CreateNewFrame(frame.Out(), properties.Out());
+    if (SUCCEEDED(result) && output == ContainerPng)
+        ChoosePngFilter(properties.object);
     if (SUCCEEDED(result))
         result = frame->Initialize(properties.object);
     if (SUCCEEDED(result))
@@ -521,7 +543,8 @@ const wchar_t* ImageExtensions()
     return L".bmp, .png, .jpg, .jpeg, .tif, .tiff or .gif";
 }
 
-int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings)
+int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
+              const std::function<int(long long bytes)>& reserve)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -577,7 +600,7 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
     }
     for (const std::string& note : notes)
         warnings->push_back(Widen(note));
-    if (!ReadPages(factory.object, decoder.object, frames, file, image, error, warnings)) {
+    if (!ReadPages(factory.object, decoder.object, frames, file, image, error, warnings, reserve)) {
         image->pages.clear();
         return 0;
     }

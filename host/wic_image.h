@@ -6,6 +6,7 @@
 // besides its pixels wherever that format can hold it (image_metadata.h).
 // Each call makes its own imaging factory: any thread that has initialised
 // COM (StartImaging) may read and write images at the same time as another.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ const wchar_t* PageNoun(const HostImage& image);   // "frame" for a GIF's pictur
 int StartImaging();  // 1 when COM is initialised on this thread and the imaging component works
 void StopImaging();
 // Each names the cause in *error when it fails, and adds what it could not
-// keep of the file or had to change to *warnings, one line each.
-int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings);
+// keep of the file or had to change to *warnings, one line each. `reserve`,
+// when given, is called once the sizes of the image's pictures are known, with
+// the bytes that will hold their pixels, before those are taken; it may wait,
+// and 0 gives up the read.
+int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
+              const std::function<int(long long bytes)>& reserve = nullptr);
 int WriteImage(const std::wstring& path, const HostImage& image, std::wstring* error,
                std::vector<std::wstring>* warnings);
 int IsImageName(const std::wstring& path);  // an extension that WriteImage knows

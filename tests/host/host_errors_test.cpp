@@ -96,6 +96,11 @@ const ErrorCase errorCases[] = {
     {"unknown option", {"--colour", "@\\in.png", "@\\out.png"}, "--colour", "unknown option"},
     {"no such test fault", {"--test-fault", "disk-full:-1", "@\\in.png", "@\\out.png"}, "--test-fault disk-full:-1",
      "use read-only-folder or disk-full:BYTES"},
+    {"no jobs", {"--jobs", "0", "@\\pics", "@\\made"}, "--jobs 0", "use a whole number of threads from 1 to 64"},
+    {"negative jobs", {"--jobs", "-1", "@\\pics", "@\\made"}, "--jobs -1", "use a whole number of threads from 1 to 64"},
+    {"jobs not a number", {"--jobs", "abc", "@\\pics", "@\\made"}, "--jobs abc", "use a whole number of threads"},
+    {"too many jobs", {"--jobs=65", "@\\pics", "@\\made"}, "--jobs 65", "use a whole number of threads from 1 to 64"},
+    {"no test budget", {"--test-budget", "0", "@\\pics", "@\\made"}, "--test-budget 0", "a number of bytes above 0"},
     {"unpaired file", {"@\\in.png", "@\\out.png", "@\\other.png"}, "", "pairs"},
     {"accept and cancel", {"--accept", "--cancel", "@\\in.png", "@\\out.png"}, "", "exclude each other"},
 };

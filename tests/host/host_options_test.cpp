@@ -147,7 +147,7 @@ TEST(HostOptions, HelpDocumentsTheOptions)
     const HostRun run = RunHost({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option : {"--module", "--settings-dir", "--mode", "--hue", "--saturation", "--accept",
-                               "--cancel", "--option", "--title", "--format", "--help", "Batch:", "Exit status:"})
+                               "--cancel", "--option", "--title", "--format", "--jobs", "--help", "Batch:", "Exit status:"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
