@@ -12,6 +12,7 @@
 #include "host/com_ref.h"
 #include "host/console.h"
 #include "host/exact_palette.h"
+#include "host/memory_stream.h"
 #include "host/output_stream.h"
 
 namespace {
@@ -456,7 +457,7 @@ HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::ve
 {
     ComRef<IStream> memory;
     ComRef<IWICBitmapEncoder> encoder;
-    HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, memory.Out());
+    HRESULT result = MakeMemoryStream(memory.Out()) ? S_OK : E_OUTOFMEMORY;
     if (SUCCEEDED(result))
         result = factory->CreateEncoder(*type.container, nullptr, encoder.Out());
     if (SUCCEEDED(result))

@@ -174,13 +174,14 @@ struct BudgetCase {
 
 TEST(HostSideBySide, TheBudgetBoundsThePixelsInFlight)
 {
-    // Five images of 100 x 75 pixels, read at four bytes a pixel: 30000 bytes each.
+    // Five images of 100 x 75 pixels: a read asks for four bytes a pixel,
+    // 30000 bytes, and once read, without alpha, holds three, 22500.
     const long long image = 100 * 75 * 4;
     const BudgetCase cases[] = {
         {"under two images", image * 3 / 2, 0, 1, 1},
         {"under two images, one larger than the budget", image * 3 / 2, 1, 1, 1},
-        {"three and a half images", image * 7 / 2, 0, 2, 3},
-        {"three and a half images, one larger than the budget", image * 7 / 2, 1, 2, 3},
+        {"three and a half images", image * 7 / 2, 0, 2, 4},
+        {"three and a half images, one larger than the budget", image * 7 / 2, 1, 2, 4},
     };
     int index = 0;
     for (const BudgetCase& c : cases) {
