@@ -7,20 +7,18 @@
 #include <cwctype>
 #include <new>
 
+#include "host/forwarding_stream.h"
 #include "host/stop_request.h"
 
 OutputFault outputFault = {0, -1, -1};
 
 namespace {
 
-struct OutputStream : IStream {
-    LONG references = 1;
-    IStream* file;
+struct OutputStream : ForwardingStream {
     ULONGLONG position = 0;
     HRESULT firstError = S_OK;
 
-    explicit OutputStream(IStream* stream) : file(stream) { file->AddRef(); }
-    virtual ~OutputStream() { file->Release(); }
+    explicit OutputStream(IStream* stream) : ForwardingStream(stream) {}
 
     HRESULT Keep(HRESULT result)
     {
@@ -29,29 +27,10 @@ struct OutputStream : IStream {
         return result;
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&references);
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
-
     HRESULT STDMETHODCALLTYPE Read(void* bytes, ULONG count, ULONG* read) override
     {
         ULONG done = 0;
-        const HRESULT result = file->Read(bytes, count, &done);
+        const HRESULT result = inner->Read(bytes, count, &done);
         position += done;
         if (read != nullptr)
             *read = done;
@@ -76,7 +55,7 @@ struct OutputStream : IStream {
         if (limit >= 0 && position + count > ULONGLONG(limit))
             allowed = position < ULONGLONG(limit) ? ULONG(ULONGLONG(limit) - position) : 0;
         ULONG done = 0;
-        HRESULT result = allowed > 0 ? file->Write(bytes, allowed, &done) : S_OK;
+        HRESULT result = allowed > 0 ? inner->Write(bytes, allowed, &done) : S_OK;
         position += done;
         if (SUCCEEDED(result) && done < count)
             result = STG_E_MEDIUMFULL;
@@ -87,7 +66,7 @@ struct OutputStream : IStream {
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* at) override
     {
         ULARGE_INTEGER now = {};
-        const HRESULT result = file->Seek(move, origin, &now);
+        const HRESULT result = inner->Seek(move, origin, &now);
         if (SUCCEEDED(result))
             position = now.QuadPart;
         if (at != nullptr)
@@ -99,28 +78,9 @@ struct OutputStream : IStream {
         const long long limit = outputFault.diskFullAfter;
         if (limit >= 0 && size.QuadPart > ULONGLONG(limit))
             return Keep(STG_E_MEDIUMFULL);
-        return Keep(file->SetSize(size));
+        return Keep(inner->SetSize(size));
     }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override { return Keep(file->Commit(flags)); }
-    HRESULT STDMETHODCALLTYPE Revert() override { return file->Revert(); }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) override
-    {
-        return file->LockRegion(offset, count, type);
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) override
-    {
-        return file->UnlockRegion(offset, count, type);
-    }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG* status, DWORD flags) override { return file->Stat(status, flags); }
-    HRESULT STDMETHODCALLTYPE Clone(IStream** copy) override
-    {
-        *copy = nullptr;
-        return E_NOTIMPL;
-    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override { return Keep(inner->Commit(flags)); }
 };
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// A stream that hands every call to another one: the base of the streams that
+// change only what some calls do (the output file's, the encoders' memory).
+#include <windows.h>
+#include <objidl.h>
+
+struct ForwardingStream : IStream {
+    LONG references = 1;
+    IStream* inner;
+
+    // Takes a reference of its own to `stream`.
+    explicit ForwardingStream(IStream* stream) : inner(stream) { inner->AddRef(); }
+    virtual ~ForwardingStream() { inner->Release(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+            *object = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const LONG left = InterlockedDecrement(&references);
+        if (left == 0)
+            delete this;
+        return ULONG(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE Read(void* bytes, ULONG count, ULONG* read) override
+    {
+        return inner->Read(bytes, count, read);
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override
+    {
+        return inner->Write(bytes, count, written);
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* at) override
+    {
+        return inner->Seek(move, origin, at);
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override { return inner->SetSize(size); }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD flags) override { return inner->Commit(flags); }
+    HRESULT STDMETHODCALLTYPE Revert() override { return inner->Revert(); }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) override
+    {
+        return inner->LockRegion(offset, count, type);
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER count, DWORD type) override
+    {
+        return inner->UnlockRegion(offset, count, type);
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* status, DWORD flags) override { return inner->Stat(status, flags); }
+    HRESULT STDMETHODCALLTYPE Clone(IStream** copy) override
+    {
+        *copy = nullptr;
+        return E_NOTIMPL;
+    }
+};
