@@ -1,71 +1,104 @@
 #include "host/memory_stream.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <new>
 #include <vector>
 
-#include "host/forwarding_stream.h"
+#include "host/stream_base.h"
 
 namespace {
 
-struct MemoryStream : ForwardingStream {
-    explicit MemoryStream(IStream* stream) : ForwardingStream(stream) {}
+struct MemoryStream : StreamBase {
+    std::vector<unsigned char> bytes;  // its size is the stream's size
+    ULONGLONG position = 0;
 
-    // Zeros from the end of what is there to the write's position, first.
-    HRESULT FillGap()
+    // Zeros up to `size`; the vector's capacity doubles, so growing is linear overall.
+    HRESULT Resize(ULONGLONG size)
     {
-        LARGE_INTEGER none = {};
-        ULARGE_INTEGER position = {};
-        STATSTG status = {};
-        HRESULT result = inner->Seek(none, STREAM_SEEK_CUR, &position);
-        if (SUCCEEDED(result))
-            result = inner->Stat(&status, STATFLAG_NONAME);
-        if (FAILED(result) || position.QuadPart <= status.cbSize.QuadPart)
-            return result;
-        const ULONGLONG gap = position.QuadPart - status.cbSize.QuadPart;
-        if (gap > ULONG(-1))
-            return E_OUTOFMEMORY;
+        if (size > ULONGLONG(bytes.max_size()) || size > ULONGLONG(UINT_MAX))
+            return STG_E_MEDIUMFULL;
         try {
-            const std::vector<unsigned char> zeros(size_t(gap), 0);
-            LARGE_INTEGER end;
-            end.QuadPart = LONGLONG(status.cbSize.QuadPart);
-            ULONG done = 0;
-            result = inner->Seek(end, STREAM_SEEK_SET, nullptr);
-            if (SUCCEEDED(result))
-                result = inner->Write(zeros.data(), ULONG(gap), &done);
-            return SUCCEEDED(result) && done != gap ? STG_E_MEDIUMFULL : result;
+            if (size > bytes.capacity())
+                bytes.reserve(std::max(size_t(size), 2 * bytes.capacity()));
+            bytes.resize(size_t(size), 0);
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         }
+        return S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override
+    HRESULT STDMETHODCALLTYPE Read(void* to, ULONG count, ULONG* read) override
     {
-        const HRESULT result = FillGap();
-        if (FAILED(result)) {
-            if (written != nullptr)
-                *written = 0;
-            return result;
-        }
-        return inner->Write(bytes, count, written);
+        const ULONGLONG left = position < bytes.size() ? bytes.size() - position : 0;
+        const ULONG done = ULONG(std::min<ULONGLONG>(count, left));
+        if (done > 0)
+            memcpy(to, bytes.data() + position, done);
+        position += done;
+        if (read != nullptr)
+            *read = done;
+        return S_OK;
     }
-    // A stream made longer holds zeros in what it gained.
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override
+    HRESULT STDMETHODCALLTYPE Write(const void* from, ULONG count, ULONG* written) override
     {
-        LARGE_INTEGER none = {};
-        ULARGE_INTEGER position = {};
-        LARGE_INTEGER target;
-        target.QuadPart = LONGLONG(size.QuadPart);
-        HRESULT result = inner->Seek(none, STREAM_SEEK_CUR, &position);
-        if (SUCCEEDED(result))
-            result = inner->Seek(target, STREAM_SEEK_SET, nullptr);
-        if (SUCCEEDED(result))
-            result = FillGap();
-        if (SUCCEEDED(result))
-            result = inner->SetSize(size);
-        LARGE_INTEGER back;
-        back.QuadPart = LONGLONG(position.QuadPart);
-        inner->Seek(back, STREAM_SEEK_SET, nullptr);
-        return result;
+        if (written != nullptr)
+            *written = 0;
+        if (position + count > bytes.size()) {
+            const HRESULT result = Resize(position + count);
+            if (FAILED(result))
+                return result;
+        }
+        if (count > 0)
+            memcpy(bytes.data() + position, from, count);
+        position += count;
+        if (written != nullptr)
+            *written = count;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* at) override
+    {
+        const LONGLONG base = origin == STREAM_SEEK_SET   ? 0
+                              : origin == STREAM_SEEK_CUR ? LONGLONG(position)
+                              : origin == STREAM_SEEK_END ? LONGLONG(bytes.size())
+                                                          : -1;
+        if (base < 0)
+            return STG_E_INVALIDFUNCTION;
+        if (move.QuadPart < -base)
+            return STG_E_INVALIDFUNCTION;
+        position = ULONGLONG(base + move.QuadPart);
+        if (at != nullptr)
+            at->QuadPart = position;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override { return Resize(size.QuadPart); }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* status, DWORD) override
+    {
+        *status = STATSTG{};
+        status->type = STGTY_STREAM;
+        status->cbSize.QuadPart = bytes.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IStream** copy) override
+    {
+        *copy = nullptr;
+        return E_NOTIMPL;
     }
 };
 
@@ -73,11 +106,6 @@ struct MemoryStream : ForwardingStream {
 
 int MakeMemoryStream(IStream** stream)
 {
-    *stream = nullptr;
-    IStream* memory = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
-        return 0;
-    *stream = new (std::nothrow) MemoryStream(memory);
-    memory->Release();
+    *stream = new (std::nothrow) MemoryStream();
     return *stream != nullptr;
 }

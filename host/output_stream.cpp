@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <new>
 
-#include "host/forwarding_stream.h"
+#include "host/stream_base.h"
 #include "host/stop_request.h"
 
 OutputFault outputFault = {0, -1, -1};

@@ -1,16 +1,14 @@
 #pragma once
-// A stream that hands every call to another one: the base of the streams that
-// change only what some calls do (the output file's, the encoders' memory).
+// The host's own streams: StreamBase counts references for them, and
+// ForwardingStream hands every call to another stream, for those that change
+// only what some calls do.
 #include <windows.h>
 #include <objidl.h>
 
-struct ForwardingStream : IStream {
+struct StreamBase : IStream {
     LONG references = 1;
-    IStream* inner;
 
-    // Takes a reference of its own to `stream`.
-    explicit ForwardingStream(IStream* stream) : inner(stream) { inner->AddRef(); }
-    virtual ~ForwardingStream() { inner->Release(); }
+    virtual ~StreamBase() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
@@ -30,6 +28,14 @@ struct ForwardingStream : IStream {
             delete this;
         return ULONG(left);
     }
+};
+
+struct ForwardingStream : StreamBase {
+    IStream* inner;
+
+    // Takes a reference of its own to `stream`.
+    explicit ForwardingStream(IStream* stream) : inner(stream) { inner->AddRef(); }
+    ~ForwardingStream() override { inner->Release(); }
 
     HRESULT STDMETHODCALLTYPE Read(void* bytes, ULONG count, ULONG* read) override
     {
