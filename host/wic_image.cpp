@@ -395,6 +395,41 @@ void ChoosePngFilter(IPropertyBag2* properties)
     properties->Write(1, &option, &value);
 }
 
+int IsGrey(const ImagePage& page)
+{
+    if (page.channels != 3)
+        return 0;
+    const unsigned char* pixel = page.pixels.data();
+    for (size_t i = 0, n = page.pixels.size(); i < n; i += 3)
+        if (pixel[i] != pixel[i + 1] || pixel[i] != pixel[i + 2])
+            return 0;
+    return 1;
+}
+
+// A picture whose every pixel is grey, as the black-and-white modes make
+// them, written as 8-bit grey: it decodes to the same pixels, and deflate has
+// a third of the bytes to compress (under Wine a 12-megapixel PNG took 3 to 4
+// times less time, and its file came out smaller). 0 in *written when the
+// encoder takes no grey pixels, and nothing was written.
+HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, int* written)
+{
+    *written = 0;
+    GUID format = GUID_WICPixelFormat8bppGray;
+    HRESULT result = frame->SetPixelFormat(&format);
+    if (FAILED(result) || format != GUID_WICPixelFormat8bppGray)
+        return S_OK;
+    std::vector<unsigned char> grey;
+    try {
+        grey.resize(size_t(page.width) * size_t(page.height));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = page.pixels[3 * i];
+    *written = 1;
+    return frame->WritePixels(UINT(page.height), UINT(page.width), UINT(grey.size()), grey.data());
+}
+
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
                    const ImagePage& page, const PageMetadata& metadata, EncodedPage* written,
                    std::wstring* alphaWarning)
@@ -418,11 +453,17 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     *written = EncodedPage{page.width, page.height, -1};
     std::vector<uint32_t> colours;
     std::vector<unsigned char> indices;
-    if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
-                                               page.channels, &colours, &indices, &written->transparentIndex))
-        result = WriteIndexed(factory, frame.object, page, colours, indices);
-    else
-        result = WriteConverted(factory, frame.object, page, alphaWarning);
+    int grey = 0;
+    // A profile is of a colour space: a grey file could not carry an RGB one.
+    if (output == ContainerPng && metadata.profile.empty() && IsGrey(page))
+        result = WriteGrey(frame.object, page, &grey);
+    if (!grey && SUCCEEDED(result)) {
+        if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
+                                                   page.channels, &colours, &indices, &written->transparentIndex))
+            result = WriteIndexed(factory, frame.object, page, colours, indices);
+        else
+            result = WriteConverted(factory, frame.object, page, alphaWarning);
+    }
     if (SUCCEEDED(result))
         result = frame->Commit();
     return result;

@@ -105,6 +105,12 @@ TEST(HostImages, BmpAndPngRoundTripsAreBitExactWithTheTransform)
         EXPECT_EQ(Difference(written, expected), "") << what;
         if (std::string(trip.extension) == ".bmp") {
             EXPECT_EQ(Difference(ParseBmp24(FileBytes(output)), expected), "") << what << ", the file's own rows";
+        } else {
+            // A grey result is written as 8-bit grey (colour type 0), a tinted one as RGB (2).
+            const std::vector<unsigned char> png = FileBytes(output);
+            ASSERT_GT(png.size(), 25u) << what;
+            EXPECT_EQ(int(png[24]), 8) << what << ": bits a sample";
+            EXPECT_EQ(int(png[25]), trip.mode <= 2 ? 0 : 2) << what << ": colour type";
         }
         EXPECT_EQ(FileBytes(input), inputBytes) << what << ": the input was changed";
         // The progress bar completes on the final message, then the output is named.
