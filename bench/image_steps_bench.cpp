@@ -58,10 +58,26 @@ const PngFilter pngFilters[] = {
     {WICPngFilterAdaptive, "adaptive"},
 };
 
-// The image as monohost's encoder gets it, into memory, with one filter
-// option; 0 when the encoder refused.
-int EncodePng(IWICImagingFactory* factory, const ImagePage& image, WICPngFilterOption option, double* seconds,
-              unsigned long long* bytes)
+// Every pixel grey, as the black-and-white modes leave them: monohost then
+// writes a PNG as 8-bit grey, and so does the encoding below.
+std::vector<unsigned char> GreyPixels(const ImagePage& image)
+{
+    std::vector<unsigned char> grey;
+    if (image.channels != 3)
+        return grey;
+    const std::vector<unsigned char>& pixel = image.pixels;
+    for (size_t i = 0; i < pixel.size(); i += 3)
+        if (pixel[i] != pixel[i + 1] || pixel[i] != pixel[i + 2])
+            return grey;
+    for (size_t i = 0; i < pixel.size(); i += 3)
+        grey.push_back(pixel[i]);
+    return grey;
+}
+
+// The image as monohost's encoder gets it (grey when `grey` holds its
+// pixels), into memory, with one filter option; 0 when the encoder refused.
+int EncodePng(IWICImagingFactory* factory, const ImagePage& image, const std::vector<unsigned char>& grey,
+              WICPngFilterOption option, double* seconds, unsigned long long* bytes)
 {
     ComRef<IStream> stream;
     ComRef<IWICBitmapEncoder> encoder;
@@ -93,13 +109,19 @@ int EncodePng(IWICImagingFactory* factory, const ImagePage& image, WICPngFilterO
         result = frame->Initialize(properties.object);
     if (SUCCEEDED(result))
         result = frame->SetSize(image.width, image.height);
-    GUID format = image.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+    const GUID wanted = !grey.empty()           ? GUID_WICPixelFormat8bppGray
+                        : image.channels == 4 ? GUID_WICPixelFormat32bppBGRA
+                                              : GUID_WICPixelFormat24bppBGR;
+    GUID format = wanted;
     if (SUCCEEDED(result))
         result = frame->SetPixelFormat(&format);
-    const UINT stride = UINT(image.width * image.channels);
+    if (SUCCEEDED(result) && format != wanted)
+        result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+    const UINT stride = UINT(image.width * (grey.empty() ? image.channels : 1));
+    const unsigned char* pixels = grey.empty() ? image.pixels.data() : grey.data();
     if (SUCCEEDED(result))
         result = frame->WritePixels(UINT(image.height), stride, stride * UINT(image.height),
-                                    const_cast<BYTE*>(image.pixels.data()));
+                                    const_cast<BYTE*>(pixels));
     if (SUCCEEDED(result))
         result = frame->Commit();
     if (SUCCEEDED(result))
@@ -196,14 +218,16 @@ int wmain(int argc, wchar_t** argv)
         IWICImagingFactory* factory = nullptr;
         CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                          reinterpret_cast<void**>(&factory));
-        printf("PNG filter options on the filtered pixels, into memory, medians of %d runs:\n", runs);
+        const std::vector<unsigned char> grey = GreyPixels(image.pages[0]);
+        printf("PNG filter options on the filtered pixels (%s), into memory, medians of %d runs:\n",
+               grey.empty() ? "colour" : "8-bit grey", runs);
         // Interleaved runs, so that a change of the machine's load falls on every option.
         std::vector<std::vector<double>> times(sizeof pngFilters / sizeof pngFilters[0]);
         std::vector<unsigned long long> sizes(times.size());
         for (int run = 0; run < runs; ++run) {
             for (size_t i = 0; i < times.size(); ++i) {
                 double seconds = 0;
-                if (factory != nullptr && EncodePng(factory, image.pages[0], pngFilters[i].option, &seconds, &sizes[i]))
+                if (factory != nullptr && EncodePng(factory, image.pages[0], grey, pngFilters[i].option, &seconds, &sizes[i]))
                     times[i].push_back(seconds);
             }
         }

@@ -505,4 +505,24 @@ TEST(HostMetadata, APersonAnswersOnceForEveryPage)
     EXPECT_NE(run.out.find("pages.tif page 3/3 [" + std::string(40, '#') + "] 100%"), std::string::npos) << run.out;
 }
 
+// A grey result goes into a PNG as 8-bit grey, but not with an RGB colour
+// profile, which a grey file cannot carry: then it stays RGB, profile and all.
+TEST(HostMetadata, AGreyResultWithAProfileStaysRgb)
+{
+    const Fixture& input = Fixtures().at("text.png");
+    const std::string folder = FreshFolder("grey");
+    const std::string output = folder + "\\out.png";
+    const HostRun run =
+        RunHost({"--settings-dir", folder + "\\settings", "--mode", "0", "--accept", input.path, output});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string file = Text(FileBytes(output));
+    ASSERT_GT(file.size(), 25u);
+    EXPECT_EQ(int(file[25]), 2) << "colour type";
+    std::vector<WicFrame> frames;
+    ASSERT_TRUE(ReadWicFrames(output, &frames));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0].profile == input.profiles[0]) << "a profile of " << frames[0].profile.size() << " bytes";
+    EXPECT_EQ(PixelDifference(frames[0].image, Transformed(input.pages[0], 0, 0, 100), 0), "");
+}
+
 }  // namespace
