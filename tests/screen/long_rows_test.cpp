@@ -21,12 +21,9 @@ const unsigned char bitmapSentinel = 0x5A;
 std::vector<unsigned char> VariedRow(int n)
 {
     const unsigned char limits[] = {0, 4, 7, 246, 247, 248, 250, 251, 255};
-    std::vector<unsigned char> row(3 * size_t(n));
-    for (int k = 0; k < n; ++k) {
-        row[3 * k] = static_cast<unsigned char>(k * 37 + 11);
-        row[3 * k + 1] = static_cast<unsigned char>(k * 101 + 3);
-        row[3 * k + 2] = k % 7 == 0 ? limits[(k / 7) % 9] : static_cast<unsigned char>(255 - k * 53);
-    }
+    std::vector<unsigned char> row = PatternRow(n);
+    for (int k = 0; k < n; k += 7)
+        row[3 * k + 2] = limits[(k / 7) % 9];
     return row;
 }
 
@@ -36,10 +33,8 @@ class LongRows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = TestWindow();
+        window = ProbedTestWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(ProbeScreen(window), 1);
-        ASSERT_NE(screenOutput.bits, nullptr);
         bitmapRowBytes = 640 * ScreenBits() / 8;
         memset(screenOutput.bits + bitmapRowBytes, bitmapSentinel, 4 * bitmapRowBytes);
 

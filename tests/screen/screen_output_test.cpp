@@ -102,13 +102,7 @@ const COLORREF background = RGB(10, 200, 30);
 // A row of known colours: white, black, the dither's limits, then a varied run.
 std::vector<unsigned char> KnownRow(int n)
 {
-    std::vector<unsigned char> row(3 * n);
-    for (int k = 0; k < n; ++k) {
-        unsigned char* pixel = &row[3 * k];
-        pixel[0] = static_cast<unsigned char>(k * 37 + 11);
-        pixel[1] = static_cast<unsigned char>(k * 101 + 3);
-        pixel[2] = static_cast<unsigned char>(255 - k * 53);
-    }
+    std::vector<unsigned char> row = PatternRow(n);
     const unsigned char fixed[][3] = {{255, 255, 255}, {0, 0, 0},     {246, 247, 248},
                                       {250, 251, 246}, {4, 4, 4},     {7, 3, 7}};
     for (int k = 0; k < 6 && k < n; ++k)
@@ -120,10 +114,8 @@ class BlitRowOnWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = TestWindow();
+        window = ProbedTestWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_EQ(ProbeScreen(window), 1);
-        ASSERT_NE(screenOutput.bits, nullptr);
         rowBytes = 640 * ScreenBits() / 8;
         // Everything a blit may not write: rows 1 to 4, and row 0 too where
         // nothing is drawn at all.
