@@ -25,7 +25,7 @@ int ParseNumber(const std::wstring& text, int low, int high, int* value)
 // means: 1, or 0 with the message in *error when the value is refused.
 using OptionCheck = int (*)(const std::wstring& value, HostOptions* options, std::wstring* error);
 
-struct OptionSpec {
+struct OptionEntry {
     const wchar_t* name;
     const wchar_t* argument;  // the value's name in the usage text; null when it takes none
     const wchar_t* help;      // its lines of the usage text; null for one the text leaves out
@@ -46,7 +46,7 @@ int SetAnswer(DialogAnswer answer, HostOptions* options, std::wstring* error)
 }
 
 // The options in the order of the usage text, which is made from this table.
-const OptionSpec optionSpecs[] = {
+const OptionEntry optionTable[] = {
     {L"--module", L"PATH", L"the filter module (default: ZQ_MONO.dll beside monohost)",
      &HostOptions::modulePath, nullptr, nullptr},
     {L"--settings-dir", L"DIR",
@@ -139,11 +139,11 @@ const OptionSpec optionSpecs[] = {
      }},
 };
 
-const OptionSpec* FindOption(const std::wstring& name)
+const OptionEntry* FindOption(const std::wstring& name)
 {
-    for (const OptionSpec& spec : optionSpecs)
-        if (name == spec.name)
-            return &spec;
+    for (const OptionEntry& entry : optionTable)
+        if (name == entry.name)
+            return &entry;
     return nullptr;
 }
 
@@ -183,15 +183,15 @@ const size_t optionColumn = 21;
 std::wstring BuildUsageText()
 {
     std::wstring text = usageHead;
-    for (const OptionSpec& spec : optionSpecs) {
-        if (spec.help == nullptr)
+    for (const OptionEntry& entry : optionTable) {
+        if (entry.help == nullptr)
             continue;
-        std::wstring left = spec.name;
-        if (spec.argument != nullptr)
-            left += std::wstring(L" ") + spec.argument;
+        std::wstring left = entry.name;
+        if (entry.argument != nullptr)
+            left += std::wstring(L" ") + entry.argument;
         left.resize(std::max(optionColumn, left.size() + 1), L' ');
         text += L"  " + left;
-        const std::wstring help = spec.help;
+        const std::wstring help = entry.help;
         for (size_t start = 0;;) {
             const size_t end = help.find(L'\n', start);
             text += help.substr(start, end - start) + L'\n';
@@ -228,8 +228,8 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             word.resize(equals);
             hasValue = 1;
         }
-        const OptionSpec* spec = FindOption(word);
-        const int needsValue = spec != nullptr && spec->argument != nullptr;
+        const OptionEntry* entry = FindOption(word);
+        const int needsValue = entry != nullptr && entry->argument != nullptr;
         if (needsValue && !hasValue) {
             if (i + 1 >= argc) {
                 *error = word + L" needs a value";
@@ -240,15 +240,15 @@ int ParseOptions(int argc, wchar_t** argv, HostOptions* options, std::wstring* e
             *error = word + L" takes no value";
             return 0;
         }
-        if (spec == nullptr) {
+        if (entry == nullptr) {
             *error = L"unknown option " + word + L" (see monohost --help)";
             return 0;
         }
-        if (spec->text != nullptr)
-            options->*spec->text = value;
-        else if (spec->flag != nullptr)
-            options->*spec->flag = 1;
-        else if (!spec->check(value, options, error))
+        if (entry->text != nullptr)
+            options->*entry->text = value;
+        else if (entry->flag != nullptr)
+            options->*entry->flag = 1;
+        else if (!entry->check(value, options, error))
             return 0;
     }
     if ((options->optionOnly || options->titleOnly || options->version) && !options->paths.empty()) {
