@@ -58,23 +58,7 @@ const PngFilter pngFilters[] = {
     {WICPngFilterAdaptive, "adaptive"},
 };
 
-// Every pixel grey, as the black-and-white modes leave them: monohost then
-// writes a PNG as 8-bit grey, and so does the encoding below.
-std::vector<unsigned char> GreyPixels(const ImagePage& image)
-{
-    std::vector<unsigned char> grey;
-    if (image.channels != 3)
-        return grey;
-    const std::vector<unsigned char>& pixel = image.pixels;
-    for (size_t i = 0; i < pixel.size(); i += 3)
-        if (pixel[i] != pixel[i + 1] || pixel[i] != pixel[i + 2])
-            return grey;
-    for (size_t i = 0; i < pixel.size(); i += 3)
-        grey.push_back(pixel[i]);
-    return grey;
-}
-
-// The image as monohost's encoder gets it (grey when `grey` holds its
+// The image as monohost's encoder gets it (8-bit grey when `grey` holds its
 // pixels), into memory, with one filter option; 0 when the encoder refused.
 int EncodePng(IWICImagingFactory* factory, const ImagePage& image, const std::vector<unsigned char>& grey,
               WICPngFilterOption option, double* seconds, unsigned long long* bytes)
@@ -218,7 +202,8 @@ int wmain(int argc, wchar_t** argv)
         IWICImagingFactory* factory = nullptr;
         CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                          reinterpret_cast<void**>(&factory));
-        const std::vector<unsigned char> grey = GreyPixels(image.pages[0]);
+        std::vector<unsigned char> grey;
+        GreyPlane(image.pages[0], &grey);
         printf("PNG filter options on the filtered pixels (%s), into memory, medians of %d runs:\n",
                grey.empty() ? "colour" : "8-bit grey", runs);
         // Interleaved runs, so that a change of the machine's load falls on every option.

@@ -381,10 +381,10 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
 }
 
 // Rows unfiltered: the encoder's own choice, trying every filter on each row,
-// took twice as long or longer for the tints' colours under Wine, and no less
-// for the greys; the files come out about a tenth larger for greys, a quarter
-// for the hue tint, and smaller for the hue and saturation tint. An encoder
-// without the option encodes as it would.
+// took twice as long or longer for the tints' colours under Wine, and three
+// times as long for 8-bit greys; the files come out about two fifths larger
+// for greys, a quarter for the hue tint, and smaller for the hue and
+// saturation tint. An encoder without the option encodes as it would.
 void ChoosePngFilter(IPropertyBag2* properties)
 {
     PROPBAG2 option = {};
@@ -395,39 +395,22 @@ void ChoosePngFilter(IPropertyBag2* properties)
     properties->Write(1, &option, &value);
 }
 
-int IsGrey(const ImagePage& page)
-{
-    if (page.channels != 3)
-        return 0;
-    const unsigned char* pixel = page.pixels.data();
-    for (size_t i = 0, n = page.pixels.size(); i < n; i += 3)
-        if (pixel[i] != pixel[i + 1] || pixel[i] != pixel[i + 2])
-            return 0;
-    return 1;
-}
-
-// A picture whose every pixel is grey, as the black-and-white modes make
-// them, written as 8-bit grey: it decodes to the same pixels, and deflate has
-// a third of the bytes to compress (under Wine a 12-megapixel PNG took 3 to 4
-// times less time, and its file came out smaller). 0 in *written when the
-// encoder takes no grey pixels, and nothing was written.
-HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, int* written)
+// A picture whose every pixel is grey, written as 8-bit grey: it decodes to
+// the same pixels, and deflate has a third of the bytes to compress (under
+// Wine a 12-megapixel PNG took 3 to 4 times less time, and its file came out
+// smaller). 0 in *written when the encoder takes no grey pixels, and nothing
+// was written.
+HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
+                  int* written)
 {
     *written = 0;
     GUID format = GUID_WICPixelFormat8bppGray;
     HRESULT result = frame->SetPixelFormat(&format);
     if (FAILED(result) || format != GUID_WICPixelFormat8bppGray)
         return S_OK;
-    std::vector<unsigned char> grey;
-    try {
-        grey.resize(size_t(page.width) * size_t(page.height));
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    for (size_t i = 0; i < grey.size(); ++i)
-        grey[i] = page.pixels[3 * i];
     *written = 1;
-    return frame->WritePixels(UINT(page.height), UINT(page.width), UINT(grey.size()), grey.data());
+    return frame->WritePixels(UINT(page.height), UINT(page.width), UINT(grey.size()),
+                              const_cast<BYTE*>(grey.data()));
 }
 
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
@@ -453,11 +436,16 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     *written = EncodedPage{page.width, page.height, -1};
     std::vector<uint32_t> colours;
     std::vector<unsigned char> indices;
-    int grey = 0;
+    std::vector<unsigned char> grey;
+    int wroteGrey = 0;
     // A profile is of a colour space: a grey file could not carry an RGB one.
-    if (output == ContainerPng && metadata.profile.empty() && IsGrey(page))
-        result = WriteGrey(frame.object, page, &grey);
-    if (!grey && SUCCEEDED(result)) {
+    try {
+        if (output == ContainerPng && metadata.profile.empty() && GreyPlane(page, &grey))
+            result = WriteGrey(frame.object, page, grey, &wroteGrey);
+    } catch (const std::bad_alloc&) {
+        result = E_OUTOFMEMORY;
+    }
+    if (!wroteGrey && SUCCEEDED(result)) {
         if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
                                                    page.channels, &colours, &indices, &written->transparentIndex))
             result = WriteIndexed(factory, frame.object, page, colours, indices);
@@ -560,6 +548,21 @@ long long HostImageBytes(const HostImage& image)
 const wchar_t* PageNoun(const HostImage& image)
 {
     return image.metadata.container == ContainerGif ? L"frame" : L"page";
+}
+
+int GreyPlane(const ImagePage& page, std::vector<unsigned char>* grey)
+{
+    grey->clear();
+    if (page.channels != 3)
+        return 0;
+    const std::vector<unsigned char>& pixels = page.pixels;
+    for (size_t i = 0; i < pixels.size(); i += 3)
+        if (pixels[i] != pixels[i + 1] || pixels[i] != pixels[i + 2])
+            return 0;
+    grey->resize(pixels.size() / 3);
+    for (size_t i = 0; i < grey->size(); ++i)
+        (*grey)[i] = pixels[3 * i];
+    return 1;
 }
 
 int StartImaging()

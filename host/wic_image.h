@@ -35,6 +35,9 @@ const unsigned maxPages = 65535;
 
 long long HostImageBytes(const HostImage& image);  // the pixel bytes of all its pages
 const wchar_t* PageNoun(const HostImage& image);   // "frame" for a GIF's pictures, else "page"
+// A page whose every pixel is grey (as the black-and-white modes make them) as
+// one byte a pixel in *grey: 1, or 0 when it has alpha or a coloured pixel.
+int GreyPlane(const ImagePage& page, std::vector<unsigned char>* grey);
 
 int StartImaging();  // 1 when COM is initialised on this thread and the imaging component works
 void StopImaging();
