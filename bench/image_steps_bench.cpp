@@ -19,6 +19,7 @@
 #include "host/dialog_answer.h"
 #include "host/filter_call.h"
 #include "host/filter_module.h"
+#include "host/memory_stream.h"
 #include "host/settings_file.h"
 #include "host/wic_image.h"
 
@@ -59,7 +60,8 @@ const PngFilter pngFilters[] = {
 };
 
 // The image as monohost's encoder gets it (8-bit grey when `grey` holds its
-// pixels), into memory, with one filter option; 0 when the encoder refused.
+// pixels), into the memory stream monohost encodes into, with one filter
+// option; 0 when the encoder refused.
 int EncodePng(IWICImagingFactory* factory, const ImagePage& image, const std::vector<unsigned char>& grey,
               WICPngFilterOption option, double* seconds, unsigned long long* bytes)
 {
@@ -68,13 +70,7 @@ int EncodePng(IWICImagingFactory* factory, const ImagePage& image, const std::ve
     ComRef<IWICBitmapFrameEncode> frame;
     ComRef<IPropertyBag2> properties;
     const double start = Seconds();
-    HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
-    // Room for the whole file at once: a memory stream that grows as it is
-    // written copies itself over and over.
-    ULARGE_INTEGER room;
-    room.QuadPart = image.pixels.size() + (1 << 20);
-    if (SUCCEEDED(result))
-        result = stream->SetSize(room);
+    HRESULT result = MakeMemoryStream(stream.Out()) ? S_OK : E_OUTOFMEMORY;
     if (SUCCEEDED(result))
         result = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out());
     if (SUCCEEDED(result))
@@ -111,11 +107,10 @@ int EncodePng(IWICImagingFactory* factory, const ImagePage& image, const std::ve
     if (SUCCEEDED(result))
         result = encoder->Commit();
     *seconds = Seconds() - start;
-    LARGE_INTEGER none = {};
-    ULARGE_INTEGER end = {};
+    STATSTG status = {};
     if (SUCCEEDED(result))
-        result = stream->Seek(none, STREAM_SEEK_CUR, &end);
-    *bytes = end.QuadPart;
+        result = stream->Stat(&status, STATFLAG_NONAME);
+    *bytes = status.cbSize.QuadPart;
     return SUCCEEDED(result);
 }
 
