@@ -14,21 +14,24 @@
 #   zq_mono_core   the whole module (zq_entry and all below it), for tests (Windows)
 #   zq_mono_tally  the same with every resource call counted, for leak tests
 #   zq_pure        the layers' Windows-free code (colour, dib rows, dither), for tests
-set(ZQ_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(ZQ_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set_property(GLOBAL PROPERTY ZQ_RESOURCE_SCRIPTS "")
 set_property(GLOBAL PROPERTY ZQ_DLL_SOURCES "")
 
-# zq_layer(NAME [PURE sources...] [WIN sources...] [USES layers...] [SYSTEM libraries...])
+# zq_layer(NAME [PURE sources...] [WIN sources...] [USES layers...] [SYSTEM libraries...] [NO_TALLY])
 # PURE sources have no Windows dependency and also build natively (under the
 # sanitizers); WIN sources need the Windows API and build only for Windows.
 # USES names every layer whose headers the folder's code includes: a quoted
 # include of another folder's header whose layer is not named stops the
 # configuration, so that a layer cannot come to lean on one above it unseen.
+# A folder's layer is named after its path from the top: colour/ is zq_colour,
+# host/containers/ is zq_host_containers.
 # In the Windows build a layer with WIN sources has a twin NAME_tally, the same
 # code with GDI, device-context and global-memory calls routed through counters
-# (tests/support/tally.h), built on the twins of what it uses.
+# (tests/support/tally.h), built on the twins of what it uses; NO_TALLY leaves
+# it out (the host's layers, which the leak tests do not count).
 function(zq_layer name)
-  cmake_parse_arguments(L "" "" "PURE;WIN;USES;SYSTEM" ${ARGN})
+  cmake_parse_arguments(L "NO_TALLY" "" "PURE;WIN;USES;SYSTEM" ${ARGN})
   set(sources ${L_PURE})
   if(WIN32)
     list(APPEND sources ${L_WIN})
@@ -44,6 +47,9 @@ function(zq_layer name)
     return()
   endif()
   target_link_libraries(${name} PUBLIC ${L_SYSTEM})
+  if(L_NO_TALLY)
+    return()
+  endif()
 
   add_library(${name}_tally STATIC ${sources})
   target_include_directories(${name}_tally PUBLIC ${ZQ_ROOT})
@@ -55,18 +61,20 @@ function(zq_layer name)
 endfunction()
 
 # The folders whose headers the sources and the folder's own headers include
-# must be the layer's own or those of the layers it uses (zq_<folder>).
+# must be the layer's own or those of the layers it uses: an include of
+# "host/containers/exif.h" is one of zq_host_containers.
 function(zq_check_layer_includes name uses)
-  get_filename_component(own ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(RELATIVE_PATH own ${ZQ_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   foreach(file ${ARGN} ${headers})
     get_filename_component(path ${file} ABSOLUTE)
     get_filename_component(shown ${file} NAME)
-    file(STRINGS ${path} includes REGEX "^#include \"[a-z0-9_]+/")
+    file(STRINGS ${path} includes REGEX "^#include \"[a-z0-9_/]+/[A-Za-z0-9_.]+\"")
     foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([a-z0-9_]+)/.*" "\\1" folder "${line}")
-      if(NOT folder STREQUAL own AND NOT zq_${folder} IN_LIST uses)
-        message(FATAL_ERROR "${own}/${shown}: ${line}: ${name} does not use zq_${folder}")
+      string(REGEX REPLACE "^#include \"([a-z0-9_/]+)/[A-Za-z0-9_.]+\".*" "\\1" folder "${line}")
+      string(REPLACE "/" "_" layer "zq_${folder}")
+      if(NOT folder STREQUAL own AND NOT layer IN_LIST uses)
+        message(FATAL_ERROR "${own}/${shown}: ${line}: ${name} does not use ${layer}")
       endif()
     endforeach()
   endforeach()

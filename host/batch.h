@@ -14,7 +14,3 @@ struct ImageJob {
 // On failure names the file in *file (maybe empty) and the cause in *error.
 int BuildJobs(const HostOptions& options, std::vector<ImageJob>* jobs, std::wstring* file,
               std::wstring* error);
-// Whether both names lead to one existing file.
-int IsSameFile(const std::wstring& first, const std::wstring& second);
-// Creates the folder and its parents when missing; 1 when it exists then.
-int MakeFolder(const std::wstring& folder, std::wstring* error);

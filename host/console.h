@@ -8,8 +8,6 @@
 void ReportError(const std::wstring& file, const std::wstring& cause);
 void ReportWarning(const std::wstring& file, const std::wstring& cause);
 void PrintOut(const std::wstring& text);  // as it is, no newline added
-std::wstring DescribeResult(long result);  // an HRESULT or Windows error code as words
-std::wstring DescribeLastError();
 
 // A batch with images side by side shows each image's lines only when the
 // image is done, in input order: the main thread holds its messages for an

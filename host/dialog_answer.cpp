@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/stop_request.h"
+#include "host/platform/stop_request.h"
 
 namespace {
 

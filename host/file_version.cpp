@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/console.h"
+#include "host/platform/error_text.h"
 
 int ReadFileVersion(const std::wstring& path, FileVersion* version, std::wstring* error)
 {

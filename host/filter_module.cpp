@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/console.h"
+#include "host/platform/error_text.h"
 
 int LoadFilterModule(const std::wstring& path, FilterModule* module, std::wstring* error)
 {

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "host/stop_request.h"
+#include "host/platform/stop_request.h"
 
 namespace {
 

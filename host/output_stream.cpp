@@ -8,7 +8,7 @@
 #include <new>
 
 #include "host/stream_base.h"
-#include "host/stop_request.h"
+#include "host/platform/stop_request.h"
 
 OutputFault outputFault = {0, -1, -1};
 

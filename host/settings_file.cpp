@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/console.h"
+#include "host/platform/error_text.h"
 
 namespace {
 

@@ -3,8 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "host/batch.h"
-#include "host/console.h"
+#include "host/platform/file_system.h"
 
 int OpenSettingsFolder(const std::wstring& requested, SettingsFolder* folder, std::wstring* error)
 {

@@ -10,7 +10,8 @@
 #include <new>
 
 #include "host/com_ref.h"
-#include "host/console.h"
+#include "host/platform/error_text.h"
+#include "host/platform/file_system.h"
 #include "host/exact_palette.h"
 #include "host/memory_stream.h"
 #include "host/output_stream.h"
@@ -106,18 +107,6 @@ int IsIndexed(const GUID& format)
 {
     return format == GUID_WICPixelFormat1bppIndexed || format == GUID_WICPixelFormat2bppIndexed ||
            format == GUID_WICPixelFormat4bppIndexed || format == GUID_WICPixelFormat8bppIndexed;
-}
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    wchar_t full[MAX_PATH * 4];
-    wchar_t* name = nullptr;
-    const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, &name);
-    if (length == 0 || length >= MAX_PATH * 4)
-        return L".";
-    if (name != nullptr)
-        *name = L'\0';
-    return full;
 }
 
 std::wstring MiB(long long bytes)

@@ -1,12 +1,11 @@
-#include "host/stop_request.h"
+#include "host/console_stop.h"
 
 #include <windows.h>
 
-#include <atomic>
+#include "host/platform/stop_request.h"
 
 namespace {
 
-std::atomic<int> stopRequested;
 HANDLE stopDone;  // set when the run has cleaned up
 
 // The system ends the process when the handler returns from a close, logoff
@@ -28,16 +27,6 @@ void CatchConsoleStop()
 {
     stopDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(ConsoleStop, TRUE);
-}
-
-void RequestStop()
-{
-    stopRequested = 1;
-}
-
-int StopRequested()
-{
-    return stopRequested.load();
 }
 
 void StopDone()
