@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_report.h"
-#include "host/exact_palette.h"
-#include "host/exif.h"
-#include "host/image_metadata.h"
-#include "host/png_metadata.h"
-#include "host/tiff_ifd.h"
+#include "host/imaging/exact_palette.h"
+#include "host/containers/exif.h"
+#include "host/containers/image_metadata.h"
+#include "host/containers/png_metadata.h"
+#include "host/containers/tiff_ifd.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "host/com_ref.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
-#include "host/exact_palette.h"
+#include "host/imaging/exact_palette.h"
 #include "host/memory_stream.h"
 #include "host/output_stream.h"
 

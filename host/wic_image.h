@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image_metadata.h"
+#include "host/containers/image_metadata.h"
 
 struct ImagePage {
     int width;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/exif.h"
-#include "host/image_metadata.h"
+#include "host/containers/exif.h"
+#include "host/containers/image_metadata.h"
 #include "tests/host/metadata_files.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_order.h"
-#include "host/image_metadata.h"
+#include "host/containers/byte_order.h"
+#include "host/containers/image_metadata.h"
 
 void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_order.h"
-#include "host/image_metadata.h"
+#include "host/containers/byte_order.h"
+#include "host/containers/image_metadata.h"
 
 // Fills the file's part of *metadata (one page) from a PNG. An iCCP chunk's
 // profile is compressed: the page says so, and the decoder's copy of it is

@@ -1,8 +1,8 @@
-#include "host/jpeg_metadata.h"
+#include "host/containers/jpeg_metadata.h"
 
 #include <algorithm>
 
-#include "host/exif.h"
+#include "host/containers/exif.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/bmp_metadata.h"
+#include "host/containers/bmp_metadata.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "host/exif.h"
+#include "host/containers/exif.h"
 
-#include "host/tiff_ifd.h"
+#include "host/containers/tiff_ifd.h"
 
 namespace {
 

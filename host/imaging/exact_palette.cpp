@@ -1,4 +1,4 @@
-#include "host/exact_palette.h"
+#include "host/imaging/exact_palette.h"
 
 #include <unordered_map>
 

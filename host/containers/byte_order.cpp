@@ -1,4 +1,4 @@
-#include "host/byte_order.h"
+#include "host/containers/byte_order.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #pragma once
 // EXIF data: the TIFF-structured body of a JPEG's APP1 "Exif" segment and of
 // a PNG's eXIf chunk, the same bytes in both.
-#include "host/byte_order.h"
-#include "host/image_metadata.h"
+#include "host/containers/byte_order.h"
+#include "host/containers/image_metadata.h"
 
 // 1 when `exif` is sound: its header, its first directory and the EXIF, GPS
 // and interoperability directories it names, with every value inside. Gives

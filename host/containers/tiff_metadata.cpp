@@ -1,9 +1,9 @@
-#include "host/tiff_metadata.h"
+#include "host/containers/tiff_metadata.h"
 
 #include <algorithm>
 #include <set>
 
-#include "host/tiff_ifd.h"
+#include "host/containers/tiff_ifd.h"
 
 namespace {
 

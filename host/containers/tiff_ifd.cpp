@@ -1,9 +1,9 @@
-#include "host/tiff_ifd.h"
+#include "host/containers/tiff_ifd.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "host/image_metadata.h"
+#include "host/containers/image_metadata.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_order.h"
-#include "host/image_metadata.h"
+#include "host/containers/byte_order.h"
+#include "host/containers/image_metadata.h"
 
 // Fills the file's part of *metadata (one page) from a JPEG.
 void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_order.h"
-#include "host/image_metadata.h"
+#include "host/containers/byte_order.h"
+#include "host/containers/image_metadata.h"
 
 // Fills the pages' part of *metadata from a TIFF, page by page in the order
 // of its directories.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_order.h"
+#include "host/containers/byte_order.h"
 
 enum ImageContainer { ContainerUnknown, ContainerBmp, ContainerPng, ContainerJpeg, ContainerTiff, ContainerGif };
 

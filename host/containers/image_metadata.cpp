@@ -1,14 +1,14 @@
-#include "host/image_metadata.h"
+#include "host/containers/image_metadata.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "host/bmp_metadata.h"
-#include "host/gif_metadata.h"
-#include "host/jpeg_metadata.h"
-#include "host/png_metadata.h"
-#include "host/tiff_metadata.h"
+#include "host/containers/bmp_metadata.h"
+#include "host/containers/gif_metadata.h"
+#include "host/containers/jpeg_metadata.h"
+#include "host/containers/png_metadata.h"
+#include "host/containers/tiff_metadata.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "host/png_metadata.h"
+#include "host/containers/png_metadata.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "host/exif.h"
+#include "host/containers/exif.h"
 
 namespace {
 

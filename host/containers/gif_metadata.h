@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_order.h"
-#include "host/image_metadata.h"
+#include "host/containers/byte_order.h"
+#include "host/containers/image_metadata.h"
 
 // Fills the animation and the pages' frames of *metadata from a GIF.
 void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);

@@ -1,4 +1,4 @@
-#include "host/gif_metadata.h"
+#include "host/containers/gif_metadata.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/byte_order.h"
+#include "host/containers/byte_order.h"
 
 struct TiffEntry {
     uint32_t tag;
