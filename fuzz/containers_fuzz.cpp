@@ -20,6 +20,7 @@
 #include "host/imaging/exact_palette.h"
 #include "host/containers/exif.h"
 #include "host/containers/image_metadata.h"
+#include "host/containers/metadata_carry.h"
 #include "host/containers/png_metadata.h"
 #include "host/containers/tiff_ifd.h"
 

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "host/com_ref.h"
+#include "host/containers/metadata_carry.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
 #include "host/imaging/exact_palette.h"

@@ -1,11 +1,13 @@
 #pragma once
-// What an image file holds besides its pixels, and how it reaches an output.
-// Each container has its own file that reads it from an input and splices it
-// into the encoder's output (jpeg_metadata, png_metadata, tiff_metadata,
-// gif_metadata; bmp_metadata reads a bitmap's resolution). They read hostile
-// input: a part that is damaged or inconsistent is left out and named, never
-// copied. Nothing here knows the imaging component; the host decodes and
-// encodes the pixels and hands these functions the bytes.
+// What an image file holds besides its pixels: the model that the container
+// code reads into and writes from. Each container has its own file above this
+// one that reads it from an input and splices it into the encoder's output
+// (jpeg_metadata, png_metadata, tiff_metadata, gif_metadata; bmp_metadata
+// reads a bitmap's resolution), and metadata_carry dispatches to them by
+// container. They read hostile input: a part that is damaged or inconsistent
+// is left out and named, never copied. Nothing here knows the imaging
+// component; the host decodes and encodes the pixels and hands these
+// functions the bytes.
 #include <string>
 #include <vector>
 
@@ -72,21 +74,3 @@ ImageContainer ContainerBySignature(ByteSpan file);
 const char* ContainerName(ImageContainer container);
 int HoldsPages(ImageContainer container);  // TIFF and GIF hold several pictures
 int IsIccProfile(ByteSpan profile);         // its header is that of a profile of its size
-// The bits of a sample of the file's first picture, where its container
-// tells them apart from the decoder (a TIFF does), for messages.
-int SampleBits(ByteSpan file, uint32_t* bits);
-
-// Fills *metadata from `file`, a `container` in which the decoder found
-// `pages` pictures. Each part left out is named in *notes, one line each.
-void ReadImageMetadata(ByteSpan file, ImageContainer container, size_t pages, ImageMetadata* metadata,
-                       std::vector<std::string>* notes);
-// The resolution to give the encoder of `output` for a page, or none.
-Resolution EncoderResolution(ImageContainer output, const PageMetadata& page);
-// Puts into `encoded`, the encoder's `output` of the first written.size()
-// pages, what that container can hold of `metadata`, as *spliced; names in
-// *notKept what it cannot hold. 0 when `encoded` is not what was expected.
-int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const std::vector<EncodedPage>& written,
-                  ByteSpan encoded, Bytes* spliced, std::vector<std::string>* notKept);
-// Hands over the decoder's copy of a page's profile (which the container
-// holds compressed); an unreadable one is dropped and named.
-void TakeDecoderProfile(ImageMetadata* metadata, size_t page, ByteSpan profile, std::vector<std::string>* notes);
