@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "host/com_ref.h"
+#include "host/imaging/com_ref.h"
 #include "host/console.h"
 #include "host/dialog_answer.h"
 #include "host/filter_call.h"
 #include "host/filter_module.h"
-#include "host/memory_stream.h"
+#include "host/imaging/memory_stream.h"
 #include "host/settings_file.h"
-#include "host/wic_image.h"
+#include "host/imaging/wic_image.h"
 
 namespace {
 

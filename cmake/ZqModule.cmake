@@ -42,7 +42,11 @@ function(zq_layer name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${ZQ_ROOT})
-  target_link_libraries(${name} PUBLIC ${L_USES})
+  # A layer of the Windows build only, used by this one's Windows sources, is
+  # not there in the native build.
+  foreach(used ${L_USES})
+    target_link_libraries(${name} PUBLIC $<TARGET_NAME_IF_EXISTS:${used}>)
+  endforeach()
   if(NOT WIN32 OR NOT L_WIN)
     return()
   endif()

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/batch.h"
-#include "host/wic_image.h"
+#include "host/imaging/wic_image.h"
 
 // One image on its way through: the workers fill it in, the main thread reads
 // it between TakeImage and WriteBehind or SetAside.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/console.h"
-#include "host/wic_image.h"
+#include "host/imaging/wic_image.h"
 
 namespace {
 

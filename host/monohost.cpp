@@ -16,11 +16,11 @@
 #include "host/options.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
-#include "host/output_stream.h"
+#include "host/imaging/output_stream.h"
 #include "host/settings_file.h"
 #include "host/settings_folder.h"
 #include "host/platform/stop_request.h"
-#include "host/wic_image.h"
+#include "host/imaging/wic_image.h"
 #include "version/version.h"
 
 namespace {

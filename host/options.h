@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/dialog_answer.h"
-#include "host/output_stream.h"
+#include "host/imaging/output_stream.h"
 
 struct HostOptions {
     std::wstring modulePath;   // empty: ZQ_MONO.dll beside the program

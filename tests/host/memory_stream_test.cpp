@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/com_ref.h"
-#include "host/memory_stream.h"
+#include "host/imaging/com_ref.h"
+#include "host/imaging/memory_stream.h"
 
 namespace {
 

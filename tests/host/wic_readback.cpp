@@ -2,7 +2,7 @@
 
 #include <wincodec.h>
 
-#include "host/com_ref.h"
+#include "host/imaging/com_ref.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/wic_image.h"
+#include "host/imaging/wic_image.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -9,13 +9,13 @@
 #include <cwchar>
 #include <new>
 
-#include "host/com_ref.h"
+#include "host/imaging/com_ref.h"
 #include "host/containers/metadata_carry.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
 #include "host/imaging/exact_palette.h"
-#include "host/memory_stream.h"
-#include "host/output_stream.h"
+#include "host/imaging/memory_stream.h"
+#include "host/imaging/output_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/output_stream.h"
+#include "host/imaging/output_stream.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <new>
 
-#include "host/stream_base.h"
+#include "host/imaging/stream_base.h"
 #include "host/platform/stop_request.h"
 
 OutputFault outputFault = {0, -1, -1};

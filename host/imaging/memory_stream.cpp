@@ -1,4 +1,4 @@
-#include "host/memory_stream.h"
+#include "host/imaging/memory_stream.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "host/stream_base.h"
+#include "host/imaging/stream_base.h"
 
 namespace {
 
