@@ -21,7 +21,9 @@
 #include "host/filter_module.h"
 #include "host/imaging/memory_stream.h"
 #include "host/settings_file.h"
-#include "host/imaging/wic_image.h"
+#include "host/imaging/image_reader.h"
+#include "host/imaging/image_writer.h"
+#include "host/imaging/imaging.h"
 
 namespace {
 
@@ -167,7 +169,7 @@ int wmain(int argc, wchar_t** argv)
         dialogs.push_back(outcome.dialogSeconds);
         filters.push_back(outcome.filterSeconds);
         start = Seconds();
-        if (!WriteImage(output, image, &error, &warnings)) {
+        if (!WriteImage(output, image, WriteSettings{}, &error, &warnings)) {
             fprintf(stderr, "image_steps_bench: %s\n", Narrow(error).c_str());
             return 1;
         }

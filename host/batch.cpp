@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "host/platform/file_system.h"
-#include "host/imaging/wic_image.h"
+#include "host/imaging/image_types.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "host/dialog_answer.h"
 #include "host/filter_module.h"
-#include "host/imaging/wic_image.h"
+#include "host/imaging/host_image.h"
 
 struct FilterOutcome {
     int result;       // what FilterProc returned

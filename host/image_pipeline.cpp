@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "host/imaging/image_reader.h"
+#include "host/imaging/imaging.h"
 #include "host/platform/stop_request.h"
 
 namespace {
@@ -36,6 +38,7 @@ struct Pipeline {
     std::mutex lock;
     std::condition_variable changed;
     std::vector<ImageJob> jobs;
+    WriteSettings writeSettings;
     std::vector<Slot> slots;
     std::deque<size_t> toWrite;  // in the order handed back
     size_t nextRead;
@@ -190,7 +193,7 @@ const wchar_t noImaging[] = L"the Windows Imaging Component is not available on 
 
 void WriteOne(BatchImage* image, const ImageJob& job, int imaging)
 {
-    image->written = imaging && WriteImage(job.output, image->image, &image->writeError, &image->writeWarnings);
+    image->written = imaging && WriteImage(job.output, image->image, pipeline.writeSettings, &image->writeError, &image->writeWarnings);
     if (!imaging)
         image->writeError = noImaging;
     image->stopped = !image->written && StopRequested();
@@ -267,9 +270,10 @@ long long DefaultPipelineBudget()
     return budget;
 }
 
-int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budget)
+int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budget, const WriteSettings& settings)
 {
     pipeline.jobs = jobs;
+    pipeline.writeSettings = settings;
     pipeline.slots.clear();
     pipeline.slots.resize(jobs.size());
     for (Slot& slot : pipeline.slots)

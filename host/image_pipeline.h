@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "host/batch.h"
-#include "host/imaging/wic_image.h"
+#include "host/imaging/host_image.h"
+#include "host/imaging/image_writer.h"
 
 // One image on its way through: the workers fill it in, the main thread reads
 // it between TakeImage and WriteBehind or SetAside.
@@ -38,7 +39,7 @@ struct PipelineCounts {
 long long DefaultPipelineBudget();
 // Starts `workers` threads reading the jobs' inputs in order, at most `budget`
 // bytes of pixels ahead. How many threads started: 0, and there is no pipeline.
-int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budget);
+int StartPipeline(const std::vector<ImageJob>& jobs, int workers, long long budget, const WriteSettings& settings);
 
 enum PipelineEvent {
     ImageRead,        // image `toTake` is read (or failed to be): TakeImage

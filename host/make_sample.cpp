@@ -8,7 +8,8 @@
 #include <string>
 
 #include "host/console.h"
-#include "host/imaging/wic_image.h"
+#include "host/imaging/image_writer.h"
+#include "host/imaging/imaging.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ int wmain(int argc, wchar_t** argv)
     }
     std::wstring error;
     std::vector<std::wstring> warnings;
-    const int written = WriteImage(argv[1], image, &error, &warnings);
+    const int written = WriteImage(argv[1], image, WriteSettings{}, &error, &warnings);
     if (!written)
         ReportError(argv[1], error);
     StopImaging();

@@ -20,7 +20,9 @@
 #include "host/settings_file.h"
 #include "host/settings_folder.h"
 #include "host/platform/stop_request.h"
-#include "host/imaging/wic_image.h"
+#include "host/imaging/image_reader.h"
+#include "host/imaging/image_writer.h"
+#include "host/imaging/imaging.h"
 #include "version/version.h"
 
 namespace {
@@ -153,7 +155,7 @@ ExitStatus Worse(ExitStatus status, ExitStatus result)
 
 // --jobs 1: each image read, filtered and written before the next.
 ExitStatus FilterImages(const FilterModule& module, const SettingsFolder& folder,
-                        const std::vector<ImageJob>& jobs, DialogAnswer answer)
+                        const std::vector<ImageJob>& jobs, DialogAnswer answer, const WriteSettings& settings)
 {
     ExitStatus status = Done;
     int answered = 0;
@@ -180,7 +182,7 @@ ExitStatus FilterImages(const FilterModule& module, const SettingsFolder& folder
             continue;
         }
         answered = 1;
-        const int written = WriteImage(job.output, image, &error, &writeWarnings);
+        const int written = WriteImage(job.output, image, settings, &error, &writeWarnings);
         if (!written && StopRequested())
             return ReportStopped(jobs.size() - i, jobs.size());
         status = Worse(status, ReportWrite(job, written, error, readWarnings, writeWarnings));
@@ -218,14 +220,14 @@ ExitStatus ShowDone(const ImageJob& job, const BatchImage& image, int handedBack
 // image's lines are held until it is done, so that they come out as with
 // --jobs 1.
 ExitStatus FilterSideBySide(const FilterModule& module, const SettingsFolder& folder,
-                            const std::vector<ImageJob>& jobs, DialogAnswer answer, int workers,
-                            long long budget, int showCounts)
+                            const std::vector<ImageJob>& jobs, DialogAnswer answer, const WriteSettings& settings,
+                            int workers, long long budget, int showCounts)
 {
     // One worker more than images can all be busy: one is always left to write.
     workers = int(std::min<size_t>(size_t(workers), jobs.size() + 1));
-    if (StartPipeline(jobs, workers, budget) == 0) {
+    if (StartPipeline(jobs, workers, budget, settings) == 0) {
         StopPipeline();
-        return FilterImages(module, folder, jobs, answer);
+        return FilterImages(module, folder, jobs, answer, settings);
     }
     std::vector<HeldMessages> held(jobs.size());
     std::vector<char> handedBack(jobs.size());
@@ -298,7 +300,6 @@ int LogicalProcessors()
 
 ExitStatus Run(const HostOptions& options)
 {
-    outputFault = options.fault;
     if (options.help) {
         PrintOut(UsageText());
         return Done;
@@ -345,10 +346,12 @@ ExitStatus Run(const HostOptions& options)
         PrintSettings(folder);
         return Done;
     }
+    WriteSettings settings;
+    settings.fault = options.fault;
     const int workers = options.jobs > 0 ? options.jobs : LogicalProcessors();
     if (workers == 1 || jobs.size() == 1)
-        return FilterImages(module, folder, jobs, options.answer);
-    return FilterSideBySide(module, folder, jobs, options.answer, workers,
+        return FilterImages(module, folder, jobs, options.answer, settings);
+    return FilterSideBySide(module, folder, jobs, options.answer, settings, workers,
                             options.testBudget > 0 ? options.testBudget : DefaultPipelineBudget(),
                             options.testBudget > 0);
 }

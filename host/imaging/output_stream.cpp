@@ -10,15 +10,14 @@
 #include "host/imaging/stream_base.h"
 #include "host/platform/stop_request.h"
 
-OutputFault outputFault = {0, -1, -1};
-
 namespace {
 
 struct OutputStream : ForwardingStream {
+    OutputFault fault;
     ULONGLONG position = 0;
     HRESULT firstError = S_OK;
 
-    explicit OutputStream(IStream* stream) : ForwardingStream(stream) {}
+    OutputStream(IStream* stream, const OutputFault& madeFault) : ForwardingStream(stream), fault(madeFault) {}
 
     HRESULT Keep(HRESULT result)
     {
@@ -42,7 +41,7 @@ struct OutputStream : ForwardingStream {
     // fails the write, so that the temporary file goes at once.
     HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override
     {
-        const long long stopAfter = outputFault.stopAfter;
+        const long long stopAfter = fault.stopAfter;
         if (stopAfter >= 0 && position + count > ULONGLONG(stopAfter))
             RequestStop();
         if (StopRequested()) {
@@ -51,7 +50,7 @@ struct OutputStream : ForwardingStream {
             return Keep(E_ABORT);
         }
         ULONG allowed = count;
-        const long long limit = outputFault.diskFullAfter;
+        const long long limit = fault.diskFullAfter;
         if (limit >= 0 && position + count > ULONGLONG(limit))
             allowed = position < ULONGLONG(limit) ? ULONG(ULONGLONG(limit) - position) : 0;
         ULONG done = 0;
@@ -75,7 +74,7 @@ struct OutputStream : ForwardingStream {
     }
     HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override
     {
-        const long long limit = outputFault.diskFullAfter;
+        const long long limit = fault.diskFullAfter;
         if (limit >= 0 && size.QuadPart > ULONGLONG(limit))
             return Keep(STG_E_MEDIUMFULL);
         return Keep(inner->SetSize(size));
@@ -103,9 +102,9 @@ int ParseOutputFault(const std::wstring& text, OutputFault* fault)
     return 1;
 }
 
-int MakeOutputStream(IStream* file, IStream** stream)
+int MakeOutputStream(IStream* file, const OutputFault& fault, IStream** stream)
 {
-    *stream = new (std::nothrow) OutputStream(file);
+    *stream = new (std::nothrow) OutputStream(file, fault);
     return *stream != nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "host/imaging/wic_image.h"
+#include "host/imaging/image_reader.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -9,106 +9,14 @@
 #include <cwchar>
 #include <new>
 
-#include "host/imaging/com_ref.h"
 #include "host/containers/metadata_carry.h"
+#include "host/imaging/com_ref.h"
+#include "host/imaging/image_types.h"
+#include "host/imaging/imaging.h"
+#include "host/imaging/pixel_formats.h"
 #include "host/platform/error_text.h"
-#include "host/platform/file_system.h"
-#include "host/imaging/exact_palette.h"
-#include "host/imaging/memory_stream.h"
-#include "host/imaging/output_stream.h"
 
 namespace {
-
-struct ImageType {
-    const wchar_t* extension;
-    const GUID* container;
-    ImageContainer kind;
-};
-
-const ImageType imageTypes[] = {
-    {L".bmp", &GUID_ContainerFormatBmp, ContainerBmp},    {L".png", &GUID_ContainerFormatPng, ContainerPng},
-    {L".jpg", &GUID_ContainerFormatJpeg, ContainerJpeg},  {L".jpeg", &GUID_ContainerFormatJpeg, ContainerJpeg},
-    {L".tif", &GUID_ContainerFormatTiff, ContainerTiff},  {L".tiff", &GUID_ContainerFormatTiff, ContainerTiff},
-    {L".gif", &GUID_ContainerFormatGif, ContainerGif},
-};
-
-const ImageType* TypeOf(const std::wstring& path)
-{
-    const size_t dot = path.find_last_of(L".\\/");
-    if (dot == std::wstring::npos || path[dot] != L'.')
-        return nullptr;
-    for (const ImageType& type : imageTypes)
-        if (_wcsicmp(path.c_str() + dot, type.extension) == 0)
-            return &type;
-    return nullptr;
-}
-
-ImageContainer KindOf(const GUID& container)
-{
-    for (const ImageType& type : imageTypes)
-        if (*type.container == container)
-            return type.kind;
-    return ContainerUnknown;
-}
-
-std::wstring Widen(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());  // the container code's notes are ASCII
-}
-
-HRESULT MakeFactory(IWICImagingFactory** factory)
-{
-    return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                            reinterpret_cast<void**>(factory));
-}
-
-struct FormatFacts {
-    int known;
-    int bitsPerChannel;
-    int transparent;  // the format has an alpha channel, or a transparent palette entry
-    WICPixelFormatNumericRepresentation numeric;
-};
-
-FormatFacts DescribeFormat(IWICImagingFactory* factory, const GUID& format)
-{
-    FormatFacts facts = {0, 0, 0, WICPixelFormatNumericRepresentationUnspecified};
-    ComRef<IWICComponentInfo> info;
-    ComRef<IWICPixelFormatInfo2> formatInfo;
-    UINT bits = 0, channels = 0;
-    BOOL transparent = FALSE;
-    if (FAILED(factory->CreateComponentInfo(format, info.Out())) ||
-        FAILED(info->QueryInterface(IID_IWICPixelFormatInfo2, reinterpret_cast<void**>(formatInfo.Out()))))
-        return facts;
-    if (SUCCEEDED(formatInfo->SupportsTransparency(&transparent)))
-        facts.transparent = transparent ? 1 : 0;
-    formatInfo->GetNumericRepresentation(&facts.numeric);
-    if (SUCCEEDED(formatInfo->GetBitsPerPixel(&bits)) && SUCCEEDED(formatInfo->GetChannelCount(&channels)) &&
-        channels > 0) {
-        facts.known = 1;
-        facts.bitsPerChannel = int(bits / channels);
-    }
-    return facts;
-}
-
-// What the reduction to 8 bits a channel loses, or "" when it loses nothing.
-std::wstring DepthWarning(const FormatFacts& facts)
-{
-    const std::wstring bits = std::to_wstring(facts.bitsPerChannel);
-    if (facts.numeric == WICPixelFormatNumericRepresentationFloat ||
-        facts.numeric == WICPixelFormatNumericRepresentationFixed)
-        return std::wstring(facts.numeric == WICPixelFormatNumericRepresentationFloat ? L"floating-point"
-                                                                                      : L"fixed-point") +
-               L" channels of " + bits + L" bits are reduced to 8 bits a channel, which the module works on";
-    if (facts.known && facts.bitsPerChannel > 8)
-        return bits + L" bits a channel are reduced to 8, which the module works on";
-    return L"";
-}
-
-int IsIndexed(const GUID& format)
-{
-    return format == GUID_WICPixelFormat1bppIndexed || format == GUID_WICPixelFormat2bppIndexed ||
-           format == GUID_WICPixelFormat4bppIndexed || format == GUID_WICPixelFormat8bppIndexed;
-}
 
 std::wstring MiB(long long bytes)
 {
@@ -295,7 +203,7 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
             const Bytes profile = DecodedProfile(factory, frame.object);
             TakeDecoderProfile(&image->metadata, i, SpanOf(profile), &notes);
             for (const std::string& note : notes)
-                warnings->push_back(Widen(note));
+                warnings->push_back(WidenNote(note));
         }
     }
     if (!depth.empty())
@@ -303,280 +211,7 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
     return 1;
 }
 
-// Whether the pixels' alpha survives in this encoder's format.
-int HasTransparency(IWICImagingFactory* factory, const GUID& format)
-{
-    return DescribeFormat(factory, format).transparent;
-}
-
-// A GIF frame whose colours fit one palette goes in exactly, its transparent
-// pixels as one palette entry.
-HRESULT WriteIndexed(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const ImagePage& page,
-                     const std::vector<uint32_t>& colours, std::vector<unsigned char>& indices)
-{
-    GUID format = GUID_WICPixelFormat8bppIndexed;
-    ComRef<IWICPalette> palette;
-    HRESULT result = frame->SetPixelFormat(&format);
-    if (SUCCEEDED(result) && format != GUID_WICPixelFormat8bppIndexed)
-        result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-    if (SUCCEEDED(result))
-        result = factory->CreatePalette(palette.Out());
-    if (SUCCEEDED(result))
-        result = palette->InitializeCustom(const_cast<WICColor*>(colours.data()), UINT(colours.size()));
-    if (SUCCEEDED(result))
-        result = frame->SetPalette(palette.object);
-    if (SUCCEEDED(result))
-        result = frame->WritePixels(UINT(page.height), UINT(page.width), UINT(indices.size()), indices.data());
-    return result;
-}
-
-HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const ImagePage& page,
-                       std::wstring* alphaWarning)
-{
-    const GUID own = page.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
-    GUID format = own;
-    HRESULT result = frame->SetPixelFormat(&format);
-    if (FAILED(result))
-        return result;
-    const UINT stride = UINT(page.width) * UINT(page.channels);
-    const UINT bytes = stride * UINT(page.height);
-    BYTE* pixels = const_cast<BYTE*>(page.pixels.data());
-    if (format == own)
-        return frame->WritePixels(UINT(page.height), stride, bytes, pixels);
-    // The format takes other pixels (a palette, or no alpha): let the
-    // imaging component convert them.
-    if (page.channels == 4 && !HasTransparency(factory, format))
-        *alphaWarning = L"this format keeps no alpha channel; the image's alpha is dropped";
-    ComRef<IWICBitmap> bitmap;
-    ComRef<IWICPalette> palette;
-    ComRef<IWICFormatConverter> converter;
-    result = factory->CreateBitmapFromMemory(UINT(page.width), UINT(page.height), own, stride, bytes, pixels,
-                                             bitmap.Out());
-    if (SUCCEEDED(result) && IsIndexed(format)) {
-        result = factory->CreatePalette(palette.Out());
-        if (SUCCEEDED(result))
-            result = palette->InitializeFromBitmap(bitmap.object, 256, page.channels == 4);
-        if (SUCCEEDED(result))
-            result = frame->SetPalette(palette.object);
-    }
-    if (SUCCEEDED(result))
-        result = factory->CreateFormatConverter(converter.Out());
-    if (SUCCEEDED(result))
-        result = converter->Initialize(bitmap.object, format,
-                                       palette.object ? WICBitmapDitherTypeErrorDiffusion : WICBitmapDitherTypeNone,
-                                       palette.object, 0, WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(result))
-        result = frame->WriteSource(converter.object, nullptr);
-    return result;
-}
-
-// Rows unfiltered: the encoder's own choice, trying every filter on each row,
-// took twice as long or longer for the tints' colours under Wine, and three
-// times as long for 8-bit greys; the files come out about two fifths larger
-// for greys, a quarter for the hue tint, and smaller for the hue and
-// saturation tint. An encoder without the option encodes as it would.
-void ChoosePngFilter(IPropertyBag2* properties)
-{
-    PROPBAG2 option = {};
-    option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
-    VARIANT value = {};
-    value.vt = VT_UI1;
-    value.bVal = WICPngFilterNone;
-    properties->Write(1, &option, &value);
-}
-
-// A picture whose every pixel is grey, written as 8-bit grey: it decodes to
-// the same pixels, and deflate has a third of the bytes to compress (under
-// Wine a 12-megapixel PNG took 3 to 4 times less time, and its file came out
-// smaller). 0 in *written when the encoder takes no grey pixels, and nothing
-// was written.
-HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
-                  int* written)
-{
-    *written = 0;
-    GUID format = GUID_WICPixelFormat8bppGray;
-    HRESULT result = frame->SetPixelFormat(&format);
-    if (FAILED(result) || format != GUID_WICPixelFormat8bppGray)
-        return S_OK;
-    *written = 1;
-    return frame->WritePixels(UINT(page.height), UINT(page.width), UINT(grey.size()),
-                              const_cast<BYTE*>(grey.data()));
-}
-
-HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
-                   const ImagePage& page, const PageMetadata& metadata, EncodedPage* written,
-                   std::wstring* alphaWarning)
-{
-    ComRef<IWICBitmapFrameEncode> frame;
-    ComRef<IPropertyBag2> properties;
-    HRESULT result = encoder->CreateNewFrame(frame.Out(), properties.Out());
-    if (SUCCEEDED(result) && output == ContainerPng)
-        ChoosePngFilter(properties.object);
-    if (SUCCEEDED(result))
-        result = frame->Initialize(properties.object);
-    if (SUCCEEDED(result))
-        result = frame->SetSize(UINT(page.width), UINT(page.height));
-    // The resolution is the one part of the metadata that the encoders write
-    // themselves, here and on Windows alike.
-    const Resolution resolution = EncoderResolution(output, metadata);
-    if (SUCCEEDED(result) && resolution.known)
-        result = frame->SetResolution(resolution.x, resolution.y);
-    if (FAILED(result))
-        return result;
-    *written = EncodedPage{page.width, page.height, -1};
-    std::vector<uint32_t> colours;
-    std::vector<unsigned char> indices;
-    std::vector<unsigned char> grey;
-    int wroteGrey = 0;
-    // A profile is of a colour space: a grey file could not carry an RGB one.
-    try {
-        if (output == ContainerPng && metadata.profile.empty() && GreyPlane(page, &grey))
-            result = WriteGrey(frame.object, page, grey, &wroteGrey);
-    } catch (const std::bad_alloc&) {
-        result = E_OUTOFMEMORY;
-    }
-    if (!wroteGrey && SUCCEEDED(result)) {
-        if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
-                                                   page.channels, &colours, &indices, &written->transparentIndex))
-            result = WriteIndexed(factory, frame.object, page, colours, indices);
-        else
-            result = WriteConverted(factory, frame.object, page, alphaWarning);
-    }
-    if (SUCCEEDED(result))
-        result = frame->Commit();
-    return result;
-}
-
-HRESULT StreamBytes(IStream* stream, Bytes* bytes)
-{
-    STATSTG status = {};
-    LARGE_INTEGER start = {};
-    HRESULT result = stream->Stat(&status, STATFLAG_NONAME);
-    if (SUCCEEDED(result) && status.cbSize.QuadPart > ULONGLONG(UINT_MAX))
-        result = E_OUTOFMEMORY;
-    if (SUCCEEDED(result))
-        result = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    if (FAILED(result))
-        return result;
-    try {
-        bytes->assign(size_t(status.cbSize.QuadPart), 0);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    ULONG read = 0;
-    result = stream->Read(bytes->data(), ULONG(bytes->size()), &read);
-    return SUCCEEDED(result) && read != bytes->size() ? E_FAIL : result;
-}
-
-// The encoder's file, made in memory so that the metadata can go in before a
-// byte of it reaches the disk.
-HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
-               const ImageMetadata& metadata, Bytes* encoded, std::vector<EncodedPage>* written,
-               std::vector<std::wstring>* warnings)
-{
-    ComRef<IStream> memory;
-    ComRef<IWICBitmapEncoder> encoder;
-    HRESULT result = MakeMemoryStream(memory.Out()) ? S_OK : E_OUTOFMEMORY;
-    if (SUCCEEDED(result))
-        result = factory->CreateEncoder(*type.container, nullptr, encoder.Out());
-    if (SUCCEEDED(result))
-        result = encoder->Initialize(memory.object, WICBitmapEncoderNoCache);
-    const size_t count = HoldsPages(type.kind) ? pages.size() : 1;
-    std::wstring alphaWarning;
-    written->assign(count, EncodedPage{});
-    for (size_t i = 0; i < count && SUCCEEDED(result); ++i)
-        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i], &(*written)[i],
-                            &alphaWarning);
-    if (SUCCEEDED(result))
-        result = encoder->Commit();
-    if (SUCCEEDED(result))
-        result = StreamBytes(memory.object, encoded);
-    if (!alphaWarning.empty())
-        warnings->push_back(alphaWarning);
-    return result;
-}
-
-// Writes the bytes into the file at `path`, which exists and is empty.
-HRESULT WriteFileBytes(IWICImagingFactory* factory, const std::wstring& path, ByteSpan bytes)
-{
-    ComRef<IWICStream> file;
-    ComRef<IStream> stream;
-    HRESULT result = factory->CreateStream(file.Out());
-    if (SUCCEEDED(result))
-        result = file->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(result) && !MakeOutputStream(file.object, stream.Out()))
-        result = E_OUTOFMEMORY;
-    ULONG done = 0;
-    if (SUCCEEDED(result))
-        result = stream->Write(bytes.data, ULONG(bytes.size), &done);
-    if (SUCCEEDED(result))
-        result = stream->Commit(STGC_DEFAULT);
-    // A failed write names the cause better than what came after it.
-    if (stream.object != nullptr && FAILED(OutputStreamError(stream.object)))
-        return OutputStreamError(stream.object);
-    return result;
-}
-
-std::wstring NotKeptWarning(ImageContainer output, const std::vector<std::string>& notKept)
-{
-    std::wstring list;
-    for (const std::string& item : notKept)
-        list += (list.empty() ? L"" : L"; ") + Widen(item);
-    return L"not kept in the " + Widen(ContainerName(output)) + L" file: " + list;
-}
-
 }  // namespace
-
-long long HostImageBytes(const HostImage& image)
-{
-    long long bytes = 0;
-    for (const ImagePage& page : image.pages)
-        bytes += static_cast<long long>(page.pixels.size());
-    return bytes;
-}
-
-const wchar_t* PageNoun(const HostImage& image)
-{
-    return image.metadata.container == ContainerGif ? L"frame" : L"page";
-}
-
-int GreyPlane(const ImagePage& page, std::vector<unsigned char>* grey)
-{
-    grey->clear();
-    if (page.channels != 3)
-        return 0;
-    const std::vector<unsigned char>& pixels = page.pixels;
-    for (size_t i = 0; i < pixels.size(); i += 3)
-        if (pixels[i] != pixels[i + 1] || pixels[i] != pixels[i + 2])
-            return 0;
-    grey->resize(pixels.size() / 3);
-    for (size_t i = 0; i < grey->size(); ++i)
-        (*grey)[i] = pixels[3 * i];
-    return 1;
-}
-
-int StartImaging()
-{
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-        return 0;
-    ComRef<IWICImagingFactory> factory;
-    return SUCCEEDED(MakeFactory(factory.Out()));
-}
-
-void StopImaging()
-{
-    CoUninitialize();
-}
-
-int IsImageName(const std::wstring& path)
-{
-    return TypeOf(path) != nullptr;
-}
-
-const wchar_t* ImageExtensions()
-{
-    return L".bmp, .png, .jpg, .jpeg, .tif, .tiff or .gif";
-}
 
 int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
               const std::function<int(long long bytes)>& reserve)
@@ -603,7 +238,7 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
     ComRef<IWICBitmapDecoder> decoder;
     GUID container = GUID_NULL;
     UINT frames = 0;
-    HRESULT result = MakeFactory(factory.Out());
+    HRESULT result = MakeImagingFactory(factory.Out());
     if (SUCCEEDED(result))
         result = factory->CreateStream(stream.Out());
     if (SUCCEEDED(result))
@@ -634,82 +269,9 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
         return 0;
     }
     for (const std::string& note : notes)
-        warnings->push_back(Widen(note));
+        warnings->push_back(WidenNote(note));
     if (!ReadPages(factory.object, decoder.object, frames, file, image, error, warnings, reserve)) {
         image->pages.clear();
-        return 0;
-    }
-    return 1;
-}
-
-int WriteImage(const std::wstring& path, const HostImage& image, std::wstring* error,
-               std::vector<std::wstring>* warnings)
-{
-    const ImageType* type = TypeOf(path);
-    if (type == nullptr) {
-        *error = std::wstring(L"unknown image type: the name must end in ") + ImageExtensions();
-        return 0;
-    }
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *error = L"cannot be written: the file is read-only";
-        return 0;
-    }
-    // An image made by the program itself, not read, has no metadata.
-    ImageMetadata made;
-    const ImageMetadata* metadata = &image.metadata;
-    if (image.metadata.pages.size() != image.pages.size()) {
-        made.pages.resize(image.pages.size());
-        metadata = &made;
-    }
-    ComRef<IWICImagingFactory> factory;
-    Bytes encoded, spliced;
-    std::vector<EncodedPage> written;
-    HRESULT result = MakeFactory(factory.Out());
-    if (SUCCEEDED(result))
-        result = Encode(factory.object, *type, image.pages, *metadata, &encoded, &written, warnings);
-    if (FAILED(result)) {
-        *error = L"cannot be written: " + DescribeResult(result);
-        return 0;
-    }
-    // Everything but the resolution is spliced into the encoder's file at the
-    // level of its container, on every platform, even where an imaging
-    // component could write some of it itself: the code that users run is
-    // then the code that the tests run here.
-    std::vector<std::string> notKept;
-    int carried = 0;
-    try {
-        carried = CarryMetadata(*metadata, type->kind, written, SpanOf(encoded), &spliced, &notKept);
-    } catch (const std::bad_alloc&) {
-        *error = L"cannot be written: not enough memory for the metadata";
-        return 0;
-    }
-    if (!carried) {
-        spliced.swap(encoded);
-        warnings->push_back(L"the encoder's file is not as expected, so it is written without the metadata");
-    }
-    Bytes().swap(encoded);
-    if (!notKept.empty())
-        warnings->push_back(NotKeptWarning(type->kind, notKept));
-
-    // The image goes to a new file beside the target and replaces it only
-    // when complete, so that a failure never leaves a partial image behind or
-    // spoils an existing one.
-    wchar_t temporary[MAX_PATH * 4];
-    if (outputFault.readOnlyFolder)
-        SetLastError(ERROR_ACCESS_DENIED);
-    if (outputFault.readOnlyFolder || !GetTempFileNameW(FolderOf(path).c_str(), L"mh", 0, temporary)) {
-        *error = L"cannot be written: " + DescribeLastError();
-        return 0;
-    }
-    result = WriteFileBytes(factory.object, temporary, SpanOf(spliced));
-    if (SUCCEEDED(result) &&
-        !MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        result = HRESULT_FROM_WIN32(GetLastError());
-    if (FAILED(result)) {
-        DeleteFileW(temporary);
-        *error = L"cannot be written: " + DescribeResult(result);
         return 0;
     }
     return 1;

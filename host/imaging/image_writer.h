@@ -1,0 +1,20 @@
+#pragma once
+// An image written into a file in the format that its name's extension names,
+// with what its input held besides its pixels wherever that format can hold
+// it: encoded in memory, its metadata spliced in, then written to a temporary
+// file beside the output and renamed over it only when complete, so that a
+// failure never leaves a partial image behind or spoils an existing one.
+#include <string>
+#include <vector>
+
+#include "host/imaging/host_image.h"
+#include "host/imaging/output_stream.h"
+
+struct WriteSettings {
+    OutputFault fault = {0, -1, -1};  // for tests only
+};
+
+// Names the cause in *error when it fails, and adds what it could not keep of
+// the input or had to change to *warnings, one line each.
+int WriteImage(const std::wstring& path, const HostImage& image, const WriteSettings& settings,
+               std::wstring* error, std::vector<std::wstring>* warnings);
