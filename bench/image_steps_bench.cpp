@@ -19,6 +19,8 @@
 #include "host/dialog_answer.h"
 #include "host/filter_call.h"
 #include "host/filter_module.h"
+#include "host/page_picture.h"
+#include "host/progress.h"
 #include "host/imaging/memory_stream.h"
 #include "host/settings_file.h"
 #include "host/imaging/image_reader.h"
@@ -160,7 +162,9 @@ int wmain(int argc, wchar_t** argv)
         reads.push_back(Seconds() - start);
         HeldMessages progress;  // the progress bar, not shown
         HoldMessages(&progress);
-        const FilterOutcome outcome = CallFilterProc(module, &image.pages[0], directory, AnswerOk, L"");
+        PagePicture picture(&image.pages[0]);
+        ProgressBar bar(L"");
+        const FilterOutcome outcome = CallFilterProc(module, &picture, &bar, directory, AnswerOk);
         HoldMessages(nullptr);
         if (!outcome.finished) {
             fprintf(stderr, "image_steps_bench: the module did not filter the image\n");

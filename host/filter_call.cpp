@@ -2,15 +2,12 @@
 
 #include <windows.h>
 
-#include <cstring>
-
-#include "host/progress.h"
-
 namespace {
 
 struct HostSession {
     HWND window;
-    ImagePage* image;  // the picture being served, during a FilterProc call
+    FilterPicture* picture;  // the picture being served, during a FilterProc call
+    FilterProgress* progress;
     int finished;
     int rowsReturned;
     int strayCalls;
@@ -27,57 +24,42 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcW(window, message, wParam, lParam);
     if (hostSession.firstMessage.QuadPart == 0)
         QueryPerformanceCounter(&hostSession.firstMessage);
-    if (wParam == progressUpdate) {
-        ShowProgress(int(lParam));
-    } else if (wParam == progressDone) {
-        EndProgress();
+    if (wParam == progressDone)
         hostSession.finished = 1;
-    }
+    if (hostSession.progress == nullptr)
+        return 0;
+    if (wParam == progressUpdate)
+        hostSession.progress->Show(int(lParam));
+    else if (wParam == progressDone)
+        hostSession.progress->End();
     return 0;
 }
 
-// The start of the pixels of columns first..last of a row, or null when the
-// call reaches outside the image: a module's fault must not become the host's.
-unsigned char* RowCallPixels(int row, int firstColumn, int lastColumn, const unsigned char* pixels)
+// Whether columns first..last of a row lie inside the picture: a module's
+// fault must not become the host's. A call outside it is counted and ignored.
+int RowCallInside(int row, int firstColumn, int lastColumn, const unsigned char* pixels)
 {
-    const ImagePage* image = hostSession.image;
-    if (image == nullptr || pixels == nullptr || row < 0 || row >= image->height || firstColumn < 0 ||
-        lastColumn >= image->width || lastColumn < firstColumn - 1) {
+    const FilterPicture* picture = hostSession.picture;
+    if (picture == nullptr || pixels == nullptr || row < 0 || row >= picture->height || firstColumn < 0 ||
+        lastColumn >= picture->width || lastColumn < firstColumn - 1) {
         ++hostSession.strayCalls;
-        return nullptr;
+        return 0;
     }
-    return hostSession.image->pixels.data() +
-           (size_t(row) * image->width + firstColumn) * image->channels;
+    return 1;
 }
 
 void __cdecl GetRow(int row, int firstColumn, int lastColumn, unsigned char* pixels, int)
 {
-    const unsigned char* source = RowCallPixels(row, firstColumn, lastColumn, pixels);
-    if (source == nullptr)
-        return;
-    const int count = lastColumn - firstColumn + 1;
-    if (hostSession.image->channels == 3) {
-        memcpy(pixels, source, size_t(count) * 3);
-        return;
-    }
-    for (int x = 0; x < count; ++x)
-        memcpy(pixels + x * 3, source + x * 4, 3);
+    if (RowCallInside(row, firstColumn, lastColumn, pixels))
+        hostSession.picture->GetPixels(row, firstColumn, lastColumn - firstColumn + 1, pixels);
 }
 
 void __cdecl PutRow(int row, int firstColumn, int lastColumn, unsigned char* pixels, int)
 {
-    unsigned char* target = RowCallPixels(row, firstColumn, lastColumn, pixels);
-    if (target == nullptr)
+    if (!RowCallInside(row, firstColumn, lastColumn, pixels))
         return;
     ++hostSession.rowsReturned;
-    const int count = lastColumn - firstColumn + 1;
-    if (hostSession.image->channels == 3) {
-        memcpy(target, pixels, size_t(count) * 3);
-        return;
-    }
-    // The alpha stays as it was.
-    for (int x = 0; x < count; ++x)
-        memcpy(target + x * 4, pixels + x * 3, 3);
+    hostSession.picture->PutPixels(row, firstColumn, lastColumn - firstColumn + 1, pixels);
 }
 
 }  // namespace
@@ -103,10 +85,11 @@ void StopHostWindow()
     hostSession.window = nullptr;
 }
 
-FilterOutcome CallFilterProc(const FilterModule& module, ImagePage* image, const std::string& directory,
-                             DialogAnswer answer, const std::wstring& label)
+FilterOutcome CallFilterProc(const FilterModule& module, FilterPicture* picture, FilterProgress* progress,
+                             const std::string& directory, DialogAnswer answer)
 {
-    hostSession.image = image;
+    hostSession.picture = picture;
+    hostSession.progress = progress;
     hostSession.finished = 0;
     hostSession.rowsReturned = 0;
     hostSession.strayCalls = 0;
@@ -114,10 +97,9 @@ FilterOutcome CallFilterProc(const FilterModule& module, ImagePage* image, const
     LARGE_INTEGER start, end, frequency;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    int size[2] = {image->width, image->height};
+    int size[2] = {picture->width, picture->height};
     RowProc putCell = PutRow;
     RowProc getCell = GetRow;
-    StartProgress(label);
     StartAnswering(answer);
     FilterOutcome outcome = {};
     outcome.result = module.proc(hostSession.window, size, &putCell, &getCell, directory.c_str());
@@ -126,10 +108,10 @@ FilterOutcome CallFilterProc(const FilterModule& module, ImagePage* image, const
     outcome.dialogSeconds = double(first.QuadPart - start.QuadPart) / double(frequency.QuadPart);
     outcome.filterSeconds = double(end.QuadPart - first.QuadPart) / double(frequency.QuadPart);
     outcome.dialogsSeen = StopAnswering();
-    CloseProgress();
     outcome.finished = hostSession.finished || hostSession.rowsReturned > 0;
     outcome.strayCalls = hostSession.strayCalls;
-    hostSession.image = nullptr;
+    hostSession.picture = nullptr;
+    hostSession.progress = nullptr;
     return outcome;
 }
 

@@ -14,6 +14,8 @@
 #include "host/filter_module.h"
 #include "host/image_pipeline.h"
 #include "host/options.h"
+#include "host/page_picture.h"
+#include "host/progress.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
 #include "host/imaging/output_stream.h"
@@ -102,8 +104,12 @@ ExitStatus FilterStep(const FilterModule& module, const SettingsFolder& folder, 
         const std::wstring label = FileName(job.input) + (pages == 1 ? L"" : L" " + std::wstring(PageNoun(*image)) +
                                                                                  L" " + std::to_wstring(page + 1) +
                                                                                  L"/" + std::to_wstring(pages));
-        const FilterOutcome outcome = CallFilterProc(module, &image->pages[page], folder.forModule,
-                                                     page == 0 ? answer : AnswerOk, label);
+        FilterOutcome outcome;
+        {
+            PagePicture picture(&image->pages[page]);
+            ProgressBar bar(label);
+            outcome = CallFilterProc(module, &picture, &bar, folder.forModule, page == 0 ? answer : AnswerOk);
+        }
         if (outcome.result == 0) {
             ReportError(job.input, L"the module could not filter the image (FilterProc returned 0)");
             return Failed;

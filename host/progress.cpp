@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "host/console.h"
 
@@ -10,66 +11,55 @@ namespace {
 
 const int barWidth = 40;
 
-struct ProgressState {
-    std::wstring label;
-    int showing;
-    int shownPercent;
-    int shownFilled;  // the marks already appended, when not on a console
-    int onConsole;
-};
-
-ProgressState progressState;
-
-void Draw(int percent)
+int OnConsole()
 {
-    const int filled = percent * barWidth / 100;
-    if (!progressState.onConsole) {
-        if (progressState.shownFilled < 0) {
-            PrintOut(progressState.label + L" [");
-            progressState.shownFilled = 0;
-        }
-        PrintOut(std::wstring(filled - progressState.shownFilled, L'#'));
-        progressState.shownFilled = filled;
-        return;
-    }
-    wchar_t number[8];
-    swprintf(number, 8, L"%3d%%", percent);
-    PrintOut(L"\r" + progressState.label + L" [" + std::wstring(filled, L'#') +
-             std::wstring(barWidth - filled, L'.') + L"] " + number);
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ? 1 : 0;
 }
 
 }  // namespace
 
-void StartProgress(const std::wstring& label)
+ProgressBar::ProgressBar(const std::wstring& barLabel) : label(barLabel), onConsole(OnConsole()) {}
+
+ProgressBar::~ProgressBar()
 {
-    DWORD mode = 0;
-    const int onConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ? 1 : 0;
-    progressState = ProgressState{label, 0, -1, -1, onConsole};
+    if (showing)
+        PrintOut(onConsole ? L"\n" : L"]\n");
 }
 
-void ShowProgress(int percent)
+void ProgressBar::Draw(int percent)
+{
+    const int filled = percent * barWidth / 100;
+    if (!onConsole) {
+        if (shownFilled < 0) {
+            PrintOut(label + L" [");
+            shownFilled = 0;
+        }
+        PrintOut(std::wstring(filled - shownFilled, L'#'));
+        shownFilled = filled;
+        return;
+    }
+    wchar_t number[8];
+    swprintf(number, 8, L"%3d%%", percent);
+    PrintOut(L"\r" + label + L" [" + std::wstring(filled, L'#') + std::wstring(barWidth - filled, L'.') + L"] " +
+             number);
+}
+
+void ProgressBar::Show(int percent)
 {
     percent = std::clamp(percent, 0, 100);
-    if (progressState.showing && percent <= progressState.shownPercent)
+    if (showing && percent <= shownPercent)
         return;
-    progressState.showing = 1;
-    progressState.shownPercent = percent;
+    showing = 1;
+    shownPercent = percent;
     Draw(percent);
 }
 
-void EndProgress()
+void ProgressBar::End()
 {
-    if (!progressState.showing)
+    if (!showing)
         return;
     Draw(100);
-    PrintOut(progressState.onConsole ? L"\n" : L"] 100%\n");
-    progressState.showing = 0;
-}
-
-void CloseProgress()
-{
-    if (!progressState.showing)
-        return;
-    PrintOut(progressState.onConsole ? L"\n" : L"]\n");
-    progressState.showing = 0;
+    PrintOut(onConsole ? L"\n" : L"] 100%\n");
+    showing = 0;
 }
