@@ -18,12 +18,15 @@ get_filename_component(ZQ_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set_property(GLOBAL PROPERTY ZQ_RESOURCE_SCRIPTS "")
 set_property(GLOBAL PROPERTY ZQ_DLL_SOURCES "")
 
-# zq_layer(NAME [PURE sources...] [WIN sources...] [USES layers...] [SYSTEM libraries...] [NO_TALLY])
+# zq_layer(NAME [PURE sources...] [WIN sources...] [USES layers...] [HEADERS layers...] [SYSTEM libraries...]
+#          [NO_TALLY])
 # PURE sources have no Windows dependency and also build natively (under the
 # sanitizers); WIN sources need the Windows API and build only for Windows.
 # USES names every layer whose headers the folder's code includes: a quoted
 # include of another folder's header whose layer is not named stops the
 # configuration, so that a layer cannot come to lean on one above it unseen.
+# HEADERS names layers whose headers only are included, never their code: the
+# host takes the module's interface from plugin/ but drives the DLL itself.
 # A folder's layer is named after its path from the top: colour/ is zq_colour,
 # host/containers/ is zq_host_containers.
 # In the Windows build a layer with WIN sources has a twin NAME_tally, the same
@@ -31,12 +34,12 @@ set_property(GLOBAL PROPERTY ZQ_DLL_SOURCES "")
 # (tests/support/tally.h), built on the twins of what it uses; NO_TALLY leaves
 # it out (the host's layers, which the leak tests do not count).
 function(zq_layer name)
-  cmake_parse_arguments(L "NO_TALLY" "" "PURE;WIN;USES;SYSTEM" ${ARGN})
+  cmake_parse_arguments(L "NO_TALLY" "" "PURE;WIN;USES;HEADERS;SYSTEM" ${ARGN})
   set(sources ${L_PURE})
   if(WIN32)
     list(APPEND sources ${L_WIN})
   endif()
-  zq_check_layer_includes(${name} "${L_USES}" ${L_PURE} ${L_WIN})
+  zq_check_layer_includes(${name} "${L_USES};${L_HEADERS}" ${L_PURE} ${L_WIN})
   if(NOT sources)
     return()  # a layer of the Windows build only
   endif()

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "host/settings_file.h"
+#include "host/module/settings_file.h"
 
 namespace {
 

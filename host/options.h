@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dialog_answer.h"
+#include "host/module/dialog_answer.h"
 #include "host/imaging/output_stream.h"
 
 struct HostOptions {

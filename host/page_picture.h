@@ -1,7 +1,7 @@
 #pragma once
 // A decoded page served to the module: its blue-green-red pixels fetched and
 // put back in place, the alpha of a four-channel page left as it was.
-#include "host/filter_call.h"
+#include "host/module/filter_call.h"
 #include "host/imaging/host_image.h"
 
 class PagePicture : public FilterPicture {

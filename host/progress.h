@@ -5,7 +5,7 @@
 // clean line.
 #include <string>
 
-#include "host/filter_call.h"
+#include "host/module/filter_call.h"
 
 class ProgressBar : public FilterProgress {
 public:

@@ -1,4 +1,4 @@
-#include "host/settings_folder.h"
+#include "host/module/settings_folder.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,4 +1,4 @@
-#include "host/filter_call.h"
+#include "host/module/filter_call.h"
 
 #include <windows.h>
 

@@ -7,8 +7,8 @@
 // thread that made the host window.
 #include <string>
 
-#include "host/dialog_answer.h"
-#include "host/filter_module.h"
+#include "host/module/dialog_answer.h"
+#include "host/module/filter_module.h"
 
 // The picture a FilterProc call filters: rows of blue-green-red pixels, three
 // bytes each, fetched and handed back by the row callbacks. The call checks

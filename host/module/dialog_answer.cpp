@@ -1,4 +1,4 @@
-#include "host/dialog_answer.h"
+#include "host/module/dialog_answer.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "host/settings_file.h"
+#include "host/module/settings_file.h"
 
 #include <windows.h>
 

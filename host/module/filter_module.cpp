@@ -1,4 +1,4 @@
-#include "host/filter_module.h"
+#include "host/module/filter_module.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "host/file_version.h"
+#include "host/module/file_version.h"
 
 #include <windows.h>
 
