@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "host/imaging/com_ref.h"
-#include "host/console.h"
+#include "host/cli/console.h"
 #include "host/module/dialog_answer.h"
 #include "host/module/filter_call.h"
 #include "host/module/filter_module.h"
-#include "host/page_picture.h"
-#include "host/progress.h"
+#include "host/cli/page_picture.h"
+#include "host/cli/progress.h"
 #include "host/imaging/memory_stream.h"
 #include "host/module/settings_file.h"
 #include "host/imaging/image_reader.h"

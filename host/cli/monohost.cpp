@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "host/batch.h"
-#include "host/console.h"
-#include "host/console_stop.h"
+#include "host/cli/image_jobs.h"
+#include "host/cli/console.h"
+#include "host/cli/console_stop.h"
 #include "host/module/file_version.h"
 #include "host/module/filter_call.h"
 #include "host/module/filter_module.h"
-#include "host/image_pipeline.h"
-#include "host/options.h"
-#include "host/page_picture.h"
-#include "host/progress.h"
+#include "host/cli/batch_pipeline.h"
+#include "host/cli/options.h"
+#include "host/cli/page_picture.h"
+#include "host/cli/progress.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
 #include "host/imaging/output_stream.h"

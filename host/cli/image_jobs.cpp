@@ -1,4 +1,4 @@
-#include "host/batch.h"
+#include "host/cli/image_jobs.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/cli/options.h"
 
 struct ImageJob {
     std::wstring input;

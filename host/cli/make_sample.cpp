@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/console.h"
+#include "host/cli/console.h"
 #include "host/imaging/image_writer.h"
 #include "host/imaging/imaging.h"
 

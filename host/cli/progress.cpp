@@ -1,11 +1,11 @@
-#include "host/progress.h"
+#include "host/cli/progress.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cwchar>
 
-#include "host/console.h"
+#include "host/cli/console.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/page_picture.h"
+#include "host/cli/page_picture.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "host/image_pipeline.h"
+#include "host/cli/batch_pipeline.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/batch.h"
+#include "host/cli/image_jobs.h"
 #include "host/imaging/host_image.h"
 #include "host/imaging/image_writer.h"
 

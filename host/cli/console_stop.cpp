@@ -1,4 +1,4 @@
-#include "host/console_stop.h"
+#include "host/cli/console_stop.h"
 
 #include <windows.h>
 
