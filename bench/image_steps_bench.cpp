@@ -160,12 +160,10 @@ int wmain(int argc, wchar_t** argv)
             return 1;
         }
         reads.push_back(Seconds() - start);
-        HeldMessages progress;  // the progress bar, not shown
-        HoldMessages(&progress);
+        ImageLines unshown(1);  // the progress bar's, held and never written
         PagePicture picture(&image.pages[0]);
-        ProgressBar bar(L"");
+        ProgressBar bar(L"", &unshown);
         const FilterOutcome outcome = CallFilterProc(module, &picture, &bar, directory, AnswerOk);
-        HoldMessages(nullptr);
         if (!outcome.finished) {
             fprintf(stderr, "image_steps_bench: the module did not filter the image\n");
             return 1;

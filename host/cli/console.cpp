@@ -6,14 +6,8 @@
 
 namespace {
 
-HeldMessages* heldMessages;
-
 void WriteText(FILE* stream, const std::wstring& text)
 {
-    if (heldMessages != nullptr) {
-        heldMessages->push_back(HeldMessage{stream == stderr ? 1 : 0, text});
-        return;
-    }
     // A console takes wide text as it is; a pipe or a file gets UTF-8.
     const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
@@ -31,30 +25,60 @@ void WriteText(FILE* stream, const std::wstring& text)
     fflush(stream);
 }
 
+std::wstring ErrorLine(const std::wstring& file, const std::wstring& cause)
+{
+    return L"monohost: " + (file.empty() ? L"" : file + L": ") + cause + L"\n";
+}
+
+std::wstring WarningLine(const std::wstring& file, const std::wstring& cause)
+{
+    return L"monohost: " + (file.empty() ? L"" : file + L": ") + L"warning: " + cause + L"\n";
+}
+
 }  // namespace
-
-void HoldMessages(HeldMessages* held)
-{
-    heldMessages = held;
-}
-
-void WriteHeldMessages(const HeldMessages& held)
-{
-    for (const HeldMessage& message : held)
-        WriteText(message.toError ? stderr : stdout, message.text);
-}
 
 void ReportError(const std::wstring& file, const std::wstring& cause)
 {
-    WriteText(stderr, L"monohost: " + (file.empty() ? L"" : file + L": ") + cause + L"\n");
+    WriteText(stderr, ErrorLine(file, cause));
 }
 
 void ReportWarning(const std::wstring& file, const std::wstring& cause)
 {
-    WriteText(stderr, L"monohost: " + (file.empty() ? L"" : file + L": ") + L"warning: " + cause + L"\n");
+    WriteText(stderr, WarningLine(file, cause));
 }
 
 void PrintOut(const std::wstring& text)
 {
     WriteText(stdout, text);
+}
+
+void ImageLines::Write(int toError, const std::wstring& text)
+{
+    if (holding)
+        held.push_back(Line{toError, text});
+    else
+        WriteText(toError ? stderr : stdout, text);
+}
+
+void ImageLines::Error(const std::wstring& file, const std::wstring& cause)
+{
+    Write(1, ErrorLine(file, cause));
+}
+
+void ImageLines::Warning(const std::wstring& file, const std::wstring& cause)
+{
+    Write(1, WarningLine(file, cause));
+}
+
+void ImageLines::Out(const std::wstring& text)
+{
+    Write(0, text);
+}
+
+void ImageLines::WriteHeld()
+{
+    for (const Line& line : held)
+        WriteText(line.toError ? stderr : stdout, line.text);
+    std::vector<Line>().swap(held);
+    holding = 0;
 }

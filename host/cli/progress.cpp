@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "host/cli/console.h"
 
 namespace {
 
@@ -19,12 +18,15 @@ int OnConsole()
 
 }  // namespace
 
-ProgressBar::ProgressBar(const std::wstring& barLabel) : label(barLabel), onConsole(OnConsole()) {}
+ProgressBar::ProgressBar(const std::wstring& barLabel, ImageLines* imageLines)
+    : label(barLabel), lines(imageLines), onConsole(OnConsole())
+{
+}
 
 ProgressBar::~ProgressBar()
 {
     if (showing)
-        PrintOut(onConsole ? L"\n" : L"]\n");
+        lines->Out(onConsole ? L"\n" : L"]\n");
 }
 
 void ProgressBar::Draw(int percent)
@@ -32,16 +34,16 @@ void ProgressBar::Draw(int percent)
     const int filled = percent * barWidth / 100;
     if (!onConsole) {
         if (shownFilled < 0) {
-            PrintOut(label + L" [");
+            lines->Out(label + L" [");
             shownFilled = 0;
         }
-        PrintOut(std::wstring(filled - shownFilled, L'#'));
+        lines->Out(std::wstring(filled - shownFilled, L'#'));
         shownFilled = filled;
         return;
     }
     wchar_t number[8];
     swprintf(number, 8, L"%3d%%", percent);
-    PrintOut(L"\r" + label + L" [" + std::wstring(filled, L'#') + std::wstring(barWidth - filled, L'.') + L"] " +
+    lines->Out(L"\r" + label + L" [" + std::wstring(filled, L'#') + std::wstring(barWidth - filled, L'.') + L"] " +
              number);
 }
 
@@ -60,6 +62,6 @@ void ProgressBar::End()
     if (!showing)
         return;
     Draw(100);
-    PrintOut(onConsole ? L"\n" : L"] 100%\n");
+    lines->Out(onConsole ? L"\n" : L"] 100%\n");
     showing = 0;
 }

@@ -5,11 +5,13 @@
 // clean line.
 #include <string>
 
+#include "host/cli/console.h"
 #include "host/module/filter_call.h"
 
 class ProgressBar : public FilterProgress {
 public:
-    explicit ProgressBar(const std::wstring& label);
+    // Drawn into the image's `lines`.
+    ProgressBar(const std::wstring& label, ImageLines* lines);
     ~ProgressBar() override;  // ends the line of a bar that was left incomplete
 
     void Show(int percent) override;
@@ -19,6 +21,7 @@ private:
     void Draw(int percent);
 
     std::wstring label;
+    ImageLines* lines;
     int onConsole;
     int showing = 0;
     int shownPercent = -1;
