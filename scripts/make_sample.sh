@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the README's sample picture again (docs/sample.png, made by the
-# program host/make_sample.cpp) and filters it into docs/ in each mode.
+# program host/cli/make_sample.cpp) and filters it into docs/ in each mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,4 +1,4 @@
-#include "tests/host/test_images.h"
+#include "tests/host/support/test_images.h"
 
 #include <wincodec.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/host_runner.h"
+#include "tests/host/support/host_runner.h"
 #include "tests/support/source_tree.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "host/containers/exif.h"
 #include "host/containers/image_metadata.h"
 #include "host/containers/metadata_carry.h"
-#include "tests/host/metadata_files.h"
+#include "tests/host/support/metadata_files.h"
 
 namespace {
 

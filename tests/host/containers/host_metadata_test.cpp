@@ -14,10 +14,10 @@
 #include <map>
 #include <string>
 
-#include "tests/host/host_runner.h"
-#include "tests/host/metadata_files.h"
-#include "tests/host/test_images.h"
-#include "tests/host/wic_readback.h"
+#include "tests/host/support/host_runner.h"
+#include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_images.h"
+#include "tests/host/support/wic_readback.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/test_images.h"
+#include "tests/host/support/test_images.h"
 
 // What WIC reads of a file, picture by picture (decoded to four channels).
 struct WicFrame {

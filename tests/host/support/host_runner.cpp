@@ -1,4 +1,4 @@
-#include "tests/host/host_runner.h"
+#include "tests/host/support/host_runner.h"
 
 #include <windows.h>
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/host/host_runner.h"
-#include "tests/host/test_images.h"
+#include "tests/host/support/host_runner.h"
+#include "tests/host/support/test_images.h"
 
 namespace {
 

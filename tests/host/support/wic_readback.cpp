@@ -1,4 +1,4 @@
-#include "tests/host/wic_readback.h"
+#include "tests/host/support/wic_readback.h"
 
 #include <wincodec.h>
 

@@ -1,4 +1,4 @@
-#include "tests/host/metadata_files.h"
+#include "tests/host/support/metadata_files.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "tests/host/host_runner.h"
-#include "tests/host/test_images.h"
+#include "tests/host/support/host_runner.h"
+#include "tests/host/support/test_images.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/test_image.h"
+#include "tests/host/support/test_image.h"
 
 struct IWICImagingFactory;
 // The tests' own imaging factory, on the calling thread (made once).

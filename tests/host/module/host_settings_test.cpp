@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/host_runner.h"
-#include "tests/host/test_images.h"
+#include "tests/host/support/host_runner.h"
+#include "tests/host/support/test_images.h"
 
 namespace {
 
