@@ -91,6 +91,30 @@ ExitStatus PrintVersions(const std::wstring& modulePath)
     return Done;
 }
 
+// Under Wine, ntdll exports its version; Windows' does not.
+int UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The module's window, which parents its dialog and receives its progress.
+// Without a display (no X server under Wine) no window can be made at all.
+int OpenHostWindow()
+{
+    if (StartHostWindow())
+        return 1;
+    const std::wstring cause = DescribeLastError();
+    if (UnderWine())
+        ReportError(L"", L"no window can be made here, so the module cannot be called: Wine has no display. Set "
+                         L"DISPLAY to a running X server, or let Wine run without one (with --accept or --cancel) "
+                         L"through its null graphics driver: wine reg add 'HKCU\\Software\\Wine\\Drivers' /v Graphics "
+                         L"/d null /f (" + cause + L")");
+    else
+        ReportError(L"", L"no window can be made here, so the module cannot be called (" + cause + L")");
+    return 0;
+}
+
 int LogicalProcessors()
 {
     const DWORD count = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
@@ -135,6 +159,10 @@ ExitStatus Run(const HostOptions& options)
     }
     if (settingsOptions && !WriteSettingsOptions(options, folder))
         return Failed;
+    // Only a call of the module needs a window: the help, the versions, the
+    // title and the settings file do without a display.
+    if ((options.optionOnly || !jobs.empty()) && !OpenHostWindow())
+        return Failed;
     if (options.optionOnly) {
         int dialogsSeen = 0;
         CallFilterOption(module, folder.forModule, options.answer, &dialogsSeen);
@@ -168,11 +196,6 @@ int wmain(int argc, wchar_t** argv)
     CatchConsoleStop();
     if (!StartImaging()) {
         ReportError(L"", L"the Windows Imaging Component is not available");
-        return Failed;
-    }
-    if (!StartHostWindow()) {
-        ReportError(L"", L"the host window cannot be created: " + DescribeLastError());
-        StopImaging();
         return Failed;
     }
     const ExitStatus status = Run(options);

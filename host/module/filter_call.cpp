@@ -100,7 +100,7 @@ FilterOutcome CallFilterProc(const FilterModule& module, FilterPicture* picture,
     int size[2] = {picture->width, picture->height};
     RowProc putCell = PutRow;
     RowProc getCell = GetRow;
-    StartAnswering(answer);
+    StartAnswering(answer, hostSession.window);
     FilterOutcome outcome = {};
     outcome.result = module.proc(hostSession.window, size, &putCell, &getCell, directory.c_str());
     QueryPerformanceCounter(&end);
@@ -118,7 +118,7 @@ FilterOutcome CallFilterProc(const FilterModule& module, FilterPicture* picture,
 int CallFilterOption(const FilterModule& module, const std::string& directory, DialogAnswer answer,
                      int* dialogsSeen)
 {
-    StartAnswering(answer);
+    StartAnswering(answer, hostSession.window);
     const int result = module.option(hostSession.window, directory.c_str());
     *dialogsSeen = StopAnswering();
     return result;

@@ -3,7 +3,9 @@
 // with one of:
 //   FAKE_DIALOG      a modal dialog "Monotone" (OK / Cancel) before it inverts
 //                    the image; logs each answer to fake_filter.log in the
-//                    settings folder, and the folder string it was given
+//                    settings folder, and the folder string it was given, and
+//                    to fake_shown.log each time its dialog was visible (shown
+//                    on the screen) by the time it was answered or destroyed
 //   FAKE_STRAY       inverts without a dialog, and also asks for rows and
 //                    columns outside the image
 //   FAKE_FAILING     FilterProc returns 0 at once
@@ -22,6 +24,7 @@
 namespace {
 
 HINSTANCE instance;
+const char* logDirectory;  // the settings folder of the call under way
 
 [[maybe_unused]] void Log(const char* directory, const char* line)
 {
@@ -33,11 +36,32 @@ HINSTANCE instance;
     }
 }
 
-[[maybe_unused]] INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+// Whether the dialog has been on the screen: made visible, or painted.
+[[maybe_unused]] void NoteShown(HWND dialog, int* noted)
 {
-    if (message == WM_INITDIALOG)
+    if (*noted || !IsWindowVisible(dialog) || logDirectory == nullptr)
+        return;
+    *noted = 1;
+    char path[512];
+    snprintf(path, sizeof path, "%sfake_shown.log", logDirectory);
+    if (FILE* file = fopen(path, "ab")) {
+        fprintf(file, "shown\n");
+        fclose(file);
+    }
+}
+
+[[maybe_unused]] INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static int noted;
+    if (message == WM_INITDIALOG) {
+        noted = 0;
         return TRUE;
+    }
+    if (message == WM_DESTROY || (message == WM_WINDOWPOSCHANGED &&
+                                  (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)))
+        NoteShown(dialog, &noted);
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        NoteShown(dialog, &noted);
         EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
         return TRUE;
     }
@@ -101,6 +125,7 @@ EXPORT int __cdecl FilterProc(HWND host, int* size, RowProc* putCell, RowProc* g
     char line[400];
     snprintf(line, sizeof line, "directory %s", directory);
     Log(directory, line);
+    logDirectory = directory;
     const INT_PTR answer = DialogBoxParamA(instance, "FAKE_DLG", host, DialogProc, 0);
     Log(directory, answer == 1 ? "proc OK" : "proc Cancel");
     if (answer == 1)
@@ -112,6 +137,7 @@ EXPORT int __cdecl FilterProc(HWND host, int* size, RowProc* putCell, RowProc* g
 EXPORT int __cdecl FilterOption(HWND host, const char* directory)
 {
 #if defined(FAKE_DIALOG)
+    logDirectory = directory;
     const INT_PTR answer = DialogBoxParamA(instance, "FAKE_DLG", host, DialogProc, 0);
     Log(directory, answer == 1 ? "option OK" : "option Cancel");
 #else
