@@ -159,6 +159,17 @@ std::string WithJpegSegments(const std::string& jpeg, const std::vector<JpegSegm
     return file + jpeg.substr(at);
 }
 
+std::vector<JpegSegment> ExtendedXmpSegments(const std::string& mainPacket, const std::string& guid,
+                                             const std::string& extension, size_t piece)
+{
+    std::vector<JpegSegment> segments = {{0xE1, std::string("http://ns.adobe.com/xap/1.0/", 29) + mainPacket}};
+    for (size_t at = 0; at < extension.size(); at += piece)
+        segments.push_back({0xE1, std::string("http://ns.adobe.com/xmp/extension/", 35) + guid +
+                                      Number(unsigned(extension.size()), 4, 1) + Number(unsigned(at), 4, 1) +
+                                      extension.substr(at, piece)});
+    return segments;
+}
+
 std::vector<PngChunk> PngChunks(const std::string& png)
 {
     std::vector<PngChunk> chunks;

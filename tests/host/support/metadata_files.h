@@ -18,6 +18,13 @@ std::vector<JpegSegment> JpegSegments(const std::string& jpeg);
 std::string WithJpegSegments(const std::string& jpeg, const std::vector<JpegSegment>& segments);
 std::string JpegSegmentBytes(const JpegSegment& segment);  // marker, length and payload
 
+// An XMP packet past 64 KB: the main packet, which names its extension by
+// `guid` (32 hex digits), in an APP1 segment of its own, then the extension
+// in pieces of `piece` bytes, each in an APP1 segment with that identifier,
+// the extension's full length and the piece's offset.
+std::vector<JpegSegment> ExtendedXmpSegments(const std::string& mainPacket, const std::string& guid,
+                                             const std::string& extension, size_t piece);
+
 struct PngChunk {
     std::string type;
     std::string data;
