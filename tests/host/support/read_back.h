@@ -9,3 +9,6 @@
 
 // `check` is a check's name and its words, e.g. {"dpi", "204", "196"}.
 void ReadBackNatively(const std::string& path, const std::vector<std::string>& check);
+// Keeps a file that a check names (a reference picture) without a check of
+// its own: the name to give the check, or "" when nothing is kept.
+std::string KeepForReadBack(const std::string& path);

@@ -63,12 +63,7 @@ def exif_tag(path, tag, value):
     return ""
 
 
-def missing(path, original):
-    return "the test could not keep " + original
-
-
-checks = {"dpi": dpi, "gif-delays": gif_delays, "png-text": png_text, "pixels": pixels, "exif-tag": exif_tag,
-          "missing": missing}
+checks = {"dpi": dpi, "gif-delays": gif_delays, "png-text": png_text, "pixels": pixels, "exif-tag": exif_tag}
 
 
 def main(folder):
@@ -83,6 +78,8 @@ def main(folder):
         name, check, arguments = words[0], words[1], words[2:]
         path = os.path.join(folder, name)
         try:
+            if not os.path.exists(path):
+                raise FileNotFoundError("the test kept no such file")
             problem = checks[check](path, *arguments)
         except Exception as error:  # a file a reader refuses is a failure too
             problem = "%s: %s" % (type(error).__name__, error)
