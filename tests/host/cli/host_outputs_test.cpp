@@ -103,30 +103,35 @@ TEST(HostOutputs, AnOutputWrittenTwiceHoldsTheLaterPairsResult)
         for (const auto& input : inputs)
             if (input.first == c.pairs[c.pairs.size() - 2])
                 lastX = Transformed(input.second, 3, 200, 100);
-        HostRun runs[2];
-        std::string outs[2];
-        for (int jobs = 0; jobs < 2; ++jobs) {
-            // --jobs 1, then the default jobs: one a logical processor.
-            outs[jobs] = folder + "\\out" + std::to_string(index++);
-            CreateDirectoryA(outs[jobs].c_str(), nullptr);
+        // --jobs 1, 2, and the default jobs: one a logical processor.
+        const char* const jobs[] = {"1", "2", nullptr};
+        HostRun runs[3];
+        std::string outs[3];
+        for (int j = 0; j < 3; ++j) {
+            outs[j] = folder + "\\out" + std::to_string(index++);
+            CreateDirectoryA(outs[j].c_str(), nullptr);
             std::vector<std::string> args = {"--settings-dir", folder + "\\settings", "--mode", "3", "--hue", "200",
                                              "--accept"};
-            if (jobs == 0)
-                args.insert(args.begin(), {"--jobs", "1"});
+            if (jobs[j] != nullptr)
+                args.insert(args.begin(), {"--jobs", jobs[j]});
             for (size_t i = 0; i < c.pairs.size(); i += 2)
-                args.insert(args.end(), {in + "\\" + c.pairs[i], outs[jobs] + "\\" + c.pairs[i + 1]});
-            runs[jobs] = RunHost(args);
-            const std::string label = std::string(c.name) + (jobs == 0 ? ", --jobs 1" : ", the default jobs");
-            EXPECT_EQ(runs[jobs].exitCode, 0) << label << "\n" << runs[jobs].err;
+                args.insert(args.end(), {in + "\\" + c.pairs[i], outs[j] + "\\" + c.pairs[i + 1]});
+            runs[j] = RunHost(args);
+            const std::string label = std::string(c.name) + ", " + (jobs[j] ? "--jobs " + std::string(jobs[j])
+                                                                              : std::string("the default jobs"));
+            EXPECT_EQ(runs[j].exitCode, 0) << label << "\n" << runs[j].err;
             TestImage x;
-            ASSERT_TRUE(ReadTestImage(outs[jobs] + "\\x.png", 3, &x)) << label;
+            ASSERT_TRUE(ReadTestImage(outs[j] + "\\x.png", 3, &x)) << label;
             EXPECT_EQ(x.width, lastX.width) << label << ": x.png is not the last pair's";
             EXPECT_TRUE(x.pixels == lastX.pixels) << label << ": x.png is not the last pair's";
+            if (j == 0)
+                continue;
+            EXPECT_EQ(runs[j].out, Replaced(runs[0].out, outs[0], outs[j])) << label;
+            EXPECT_EQ(FolderEntries(outs[j]), FolderEntries(outs[0])) << label;
+            for (const std::string& name : FolderEntries(outs[0]))
+                EXPECT_TRUE(FileBytes(outs[j] + "\\" + name) == FileBytes(outs[0] + "\\" + name))
+                    << label << ": " << name;
         }
-        EXPECT_EQ(runs[1].out, Replaced(runs[0].out, outs[0], outs[1])) << c.name;
-        EXPECT_EQ(FolderEntries(outs[1]), FolderEntries(outs[0])) << c.name;
-        for (const std::string& name : FolderEntries(outs[0]))
-            EXPECT_TRUE(FileBytes(outs[1] + "\\" + name) == FileBytes(outs[0] + "\\" + name)) << c.name << ": " << name;
     }
 }
 

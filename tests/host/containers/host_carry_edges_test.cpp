@@ -73,6 +73,8 @@ TEST(HostCarryEdges, ExtendedXmpComesThroughWhole)
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Lines(run.err), std::vector<std::string>{"monohost: " + folder +
                                                        "\\out.png: warning: not kept in the PNG file: the XMP metadata"});
+    ReadBackNatively(folder + "\\out.jpg", {"exif-tag", "XMP-dc:Source", "carried-in-the-extension"});
+    ReadBackNatively(folder + "\\out.jpg", {"exif-tag", "XMP-dc:Format", "image/jpeg"});
     std::vector<JpegSegment> written;
     for (const JpegSegment& segment : JpegSegments(FileText(folder + "\\out.jpg")))
         if (segment.marker == 0xE1)
@@ -80,8 +82,6 @@ TEST(HostCarryEdges, ExtendedXmpComesThroughWhole)
     ASSERT_EQ(written.size(), xmp.size());
     for (size_t i = 0; i < xmp.size(); ++i)
         EXPECT_TRUE(written[i].payload == xmp[i].payload) << "APP1 segment " << i + 1 << " is not the input's";
-    ReadBackNatively(folder + "\\out.jpg", {"exif-tag", "XMP-dc:Source", "carried-in-the-extension"});
-    ReadBackNatively(folder + "\\out.jpg", {"exif-tag", "XMP-dc:Format", "image/jpeg"});
 }
 
 // Sound international text is kept as it was; a damaged one is left out and
