@@ -151,3 +151,10 @@ std::string Join(const std::vector<std::string>& words)
         line += (line.empty() ? "" : " ") + word;
     return line;
 }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}

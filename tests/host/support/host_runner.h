@@ -18,3 +18,5 @@ std::string BinFolder();
 HostRun RunHost(const std::vector<std::string>& args, int personAnswer = 0);
 int CountLines(const std::string& text);
 std::string Join(const std::vector<std::string>& words);
+// `text` with every `from` in it made `to` (a run's lines with another folder).
+std::string Replaced(std::string text, const std::string& from, const std::string& to);
