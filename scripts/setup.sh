@@ -2,12 +2,14 @@
 # Installs what building and testing need on Debian 12: as root with apt-get,
 # otherwise it prints the command to run and fails. Extra packages may be named
 # as arguments (the benchmark adds its own). Pillow and exiftool read the host
-# tests' outputs again natively, apart from Wine's imaging component.
+# tests' outputs again natively, apart from Wine's imaging component. zlib
+# compresses monohost's Deflate strips (linked statically into the Windows
+# build); libtiff's tools read the TIFF strips back in the tests.
 set -euo pipefail
 
 packages=(cmake make g++ googletest g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
           binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-utils
-          python3-pil libimage-exiftool-perl "$@")
+          python3-pil libimage-exiftool-perl zlib1g-dev libz-mingw-w64-dev libtiff-tools "$@")
 
 missing=()
 for package in "${packages[@]}"; do

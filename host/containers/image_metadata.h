@@ -38,12 +38,25 @@ struct TiffField {
     Bytes value;
 };
 
+// How a TIFF page's pixels are stored, as its directory names them (TIFF's
+// defaults where it names nothing).
+struct TiffLayout {
+    int known;  // the page is a TIFF page
+    uint32_t compression;      // 259: 1 none, 2 to 4 the CCITT codings, 5 LZW, 7 JPEG, 8 Deflate, 32773 PackBits...
+    uint32_t predictor;        // 317: 1 none, 2 horizontal differencing
+    uint32_t t4Options;        // 292: bit 0 set when Group 3 rows may be coded against the row above
+    uint32_t bitsPerSample;    // 258, of the first sample
+    uint32_t samplesPerPixel;  // 277
+    uint32_t photometric;      // 262: 0 white is zero, 1 black is zero, 2 RGB, 3 palette...
+};
+
 struct PageMetadata {
     Resolution resolution;
     int orientation;       // 1 to 8 as in EXIF and TIFF; 0 when the page names none
     Bytes profile;         // an ICC colour profile; empty when none
     int profileInDecoder;  // the profile is compressed in the file (PNG), and the decoder gives it
     std::vector<TiffField> tiffFields;
+    TiffLayout tiffLayout;
     GifFrame gifFrame;
 };
 

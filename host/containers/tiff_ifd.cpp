@@ -89,6 +89,21 @@ int TiffEntryNumber(const TiffEntry& entry, int bigEndian, uint32_t* value)
     return 0;
 }
 
+int TiffEntryNumbers(const TiffEntry& entry, int bigEndian, std::vector<uint32_t>* values)
+{
+    if (entry.type != TiffShort && entry.type != TiffLong)
+        return 0;
+    const size_t size = TiffTypeSize(entry.type);
+    values->assign(entry.count, 0);
+    for (uint32_t i = 0; i < entry.count; ++i) {
+        const int read = size == 2 ? Read16(entry.value, i * size, bigEndian, &(*values)[i])
+                                   : Read32(entry.value, i * size, bigEndian, &(*values)[i]);
+        if (!read)
+            return 0;
+    }
+    return 1;
+}
+
 int TiffEntryRational(const TiffEntry& entry, int bigEndian, uint32_t index, double* value)
 {
     uint32_t numerator = 0, denominator = 0;

@@ -39,6 +39,8 @@ int ReadTiffIfd(ByteSpan file, int bigEndian, uint32_t offset, TiffIfd* ifd);
 const TiffEntry* FindTiffEntry(const TiffIfd& ifd, uint32_t tag);
 // A SHORT or LONG entry of one value.
 int TiffEntryNumber(const TiffEntry& entry, int bigEndian, uint32_t* value);
+// Every value of a SHORT or LONG entry.
+int TiffEntryNumbers(const TiffEntry& entry, int bigEndian, std::vector<uint32_t>* values);
 // The `index`-th rational of a RATIONAL entry, when its denominator is not 0.
 int TiffEntryRational(const TiffEntry& entry, int bigEndian, uint32_t index, double* value);
 // A value's bytes turned between the two byte orders, unit by unit of its type.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/containers/tiff_ifd.h"
+#include "host/containers/tiff_layout.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ const CarriedField carriedFields[] = {
 
 // The fields of the pixels' encoding, which the encoder writes anew.
 const uint32_t encodingTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 264, 265, 266, 273, 277, 278, 279, 280,
-                                 281, 282, 283, 284, 296, 317, 320, 322, 323, 324, 325, 338, 339, 340, 341, 347,
-                                 529, 530, 531, 532};
+                                 281, 282, 283, 284, 292, 293, 296, 317, 320, 322, 323, 324, 325, 338, 339, 340,
+                                 341, 347, 529, 530, 531, 532};
 
 const CarriedField* Carried(uint32_t tag)
 {
@@ -85,6 +86,8 @@ void ReadPage(const TiffIfd& ifd, int bigEndian, PageMetadata* page, size_t numb
               std::vector<std::string>* notes)
 {
     ReadTiffResolution(ifd, bigEndian, &page->resolution);
+    // An output page keeps the compression of its input page where it can.
+    ReadTiffLayout(ifd, bigEndian, &page->tiffLayout);
     for (const TiffEntry& entry : ifd.entries) {
         const CarriedField* carried = Carried(entry.tag);
         TiffField field;
