@@ -175,6 +175,7 @@ ExitStatus Run(const HostOptions& options)
     }
     ImageRun run = {&module, &folder, options.answer, WriteSettings{}};
     run.writeSettings.fault = options.fault;
+    run.writeSettings.tiffCompression = options.tiffCompression;
     const int workers = options.jobs > 0 ? options.jobs : LogicalProcessors();
     if (workers == 1 || jobs.size() == 1)
         return FilterImages(run, jobs);

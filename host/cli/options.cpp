@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "host/containers/tiff_compression.h"
 #include "host/module/settings_file.h"
 
 namespace {
@@ -112,6 +113,20 @@ const OptionEntry optionTable[] = {
      [](const std::wstring& value, HostOptions* options, std::wstring* error) {
          if (!ParseNumber(value, 1, maxJobs, &options->jobs)) {
              *error = L"--jobs " + value + L": use a whole number of threads from 1 to " + std::to_wstring(maxJobs);
+             return 0;
+         }
+         return 1;
+     }},
+    {L"--compression", L"C",
+     L"TIFF outputs: none, lzw, deflate, packbits, g3 or g4 for\n"
+     L"every page (default: each input page's compression where\n"
+     L"it can be kept, else lzw); g3 and g4 for black-and-white\n"
+     L"pages only, the others get lzw", nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         const std::string name(value.begin(), value.end());
+         if (value.find_first_not_of(L"abcdefghijklmnopqrstuvwxyz0123456789") != std::wstring::npos ||
+             !TiffCompressionByName(name, &options->tiffCompression)) {
+             *error = L"--compression " + value + L": use none, lzw, deflate, packbits, g3 or g4";
              return 0;
          }
          return 1;

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of monohost.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct HostOptions {
     int help;
     std::wstring format;  // folder to folder: the outputs' extension, e.g. ".png"; empty keeps each input's
     int jobs;             // --jobs: worker threads for a batch; 0: one a logical processor
+    uint32_t tiffCompression;  // --compression: of every TIFF output page (tiff_strips.h); 0 each input page's
     std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
     // --test-fault FAULT, for tests only and not in the usage text: every
     // output write of the run fails as FAULT says (see output_stream.h).

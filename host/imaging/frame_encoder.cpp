@@ -1,9 +1,11 @@
 #include "host/imaging/frame_encoder.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "host/containers/metadata_carry.h"
+#include "host/containers/tiff_strips.h"
 #include "host/imaging/com_ref.h"
 #include "host/imaging/exact_palette.h"
 #include "host/imaging/pixel_formats.h"
@@ -104,17 +106,115 @@ HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std
                               const_cast<BYTE*>(grey.data()));
 }
 
+// A TIFF page's compression asked of the encoder, as the imaging component
+// documents it. What the encoder really wrote is looked at afterwards, and
+// monohost compresses the strips itself where it wrote them uncompressed
+// (tiff_recompress.h): Wine's encoder does so whatever it is asked.
+void AskTiffCompression(IPropertyBag2* properties, const TiffPageTarget& target)
+{
+    BYTE option = WICTiffCompressionNone;
+    switch (target.compression) {
+    case TiffCcittGroup3:
+        option = WICTiffCompressionCCITT3;
+        break;
+    case TiffCcittGroup4:
+        option = WICTiffCompressionCCITT4;
+        break;
+    case TiffLzw:
+        option = target.predictor == 2 ? WICTiffCompressionLZWHDifferencing : WICTiffCompressionLZW;
+        break;
+    case TiffDeflate:
+        option = WICTiffCompressionZIP;
+        break;
+    case TiffPackBits:
+        option = WICTiffCompressionRLE;
+        break;
+    default:  // none, and the modified Huffman rows that the option cannot name
+        break;
+    }
+    PROPBAG2 name = {};
+    name.pstrName = const_cast<LPOLESTR>(L"TiffCompressionMethod");
+    VARIANT value = {};
+    value.vt = VT_UI1;
+    value.bVal = option;
+    properties->Write(1, &name, &value);
+}
+
+// A grey picture can go with no profile, or one of grey; an RGB profile
+// needs RGB pixels.
+int GreyMayCarry(const Bytes& profile)
+{
+    return profile.empty() || (profile.size() >= 20 && memcmp(profile.data() + 16, "GRAY", 4) == 0);
+}
+
+int IsBilevelInput(const TiffLayout& input)
+{
+    return input.known && input.bitsPerSample == 1 && input.samplesPerPixel == 1 &&
+           (input.photometric == 0 || input.photometric == 1);
+}
+
+int OnlyBlackAndWhite(const std::vector<unsigned char>& grey)
+{
+    for (unsigned char value : grey)
+        if (value != 0 && value != 255)
+            return 0;
+    return 1;
+}
+
+// A page of black and white pixels as 1 bit a pixel, white 1 (the imaging
+// component's BlackWhite), each row from a byte boundary. 0 in *written when
+// the encoder takes no such pixels, and nothing was written.
+HRESULT WriteBilevel(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
+                     int* written)
+{
+    *written = 0;
+    GUID format = GUID_WICPixelFormatBlackWhite;
+    HRESULT result = frame->SetPixelFormat(&format);
+    if (FAILED(result) || format != GUID_WICPixelFormatBlackWhite)
+        return S_OK;
+    const size_t width = size_t(page.width), stride = (width + 7) / 8;
+    std::vector<unsigned char> bits(stride * size_t(page.height), 0);
+    for (size_t y = 0; y < size_t(page.height); ++y)
+        for (size_t x = 0; x < width; ++x)
+            if (grey[y * width + x] != 0)
+                bits[y * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    *written = 1;
+    return frame->WritePixels(UINT(page.height), UINT(stride), UINT(bits.size()), bits.data());
+}
+
 }  // namespace
 
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
-                   const ImagePage& page, const PageMetadata& metadata, EncodedPage* written,
-                   std::wstring* alphaWarning)
+                   const ImagePage& page, const PageMetadata& metadata, uint32_t tiffCompression,
+                   EncodedPage* written, TiffPageChoice* tiffChoice, std::wstring* alphaWarning)
 {
+    std::vector<uint32_t> colours;
+    std::vector<unsigned char> indices;
+    std::vector<unsigned char> grey;
+    // A profile is of a colour space: a grey file could not carry an RGB one.
+    int isGrey = 0, bilevel = 0;
+    try {
+        if ((output == ContainerPng && metadata.profile.empty()) ||
+            (output == ContainerTiff && GreyMayCarry(metadata.profile)))
+            isGrey = GreyPlane(page, &grey);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    // A fax stays a fax: black and white pixels of a bilevel input page.
+    if (output == ContainerTiff) {
+        bilevel = isGrey && IsBilevelInput(metadata.tiffLayout) && OnlyBlackAndWhite(grey);
+        *tiffChoice = ChooseTiffCompression(metadata.tiffLayout,
+                                            bilevel ? TiffBilevelPixels : isGrey ? TiffGreyPixels : TiffColourPixels,
+                                            tiffCompression);
+    }
+
     ComRef<IWICBitmapFrameEncode> frame;
     ComRef<IPropertyBag2> properties;
     HRESULT result = encoder->CreateNewFrame(frame.Out(), properties.Out());
     if (SUCCEEDED(result) && output == ContainerPng)
         ChoosePngFilter(properties.object);
+    if (SUCCEEDED(result) && output == ContainerTiff)
+        AskTiffCompression(properties.object, tiffChoice->target);
     if (SUCCEEDED(result))
         result = frame->Initialize(properties.object);
     if (SUCCEEDED(result))
@@ -127,13 +227,11 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     if (FAILED(result))
         return result;
     *written = EncodedPage{page.width, page.height, -1};
-    std::vector<uint32_t> colours;
-    std::vector<unsigned char> indices;
-    std::vector<unsigned char> grey;
     int wroteGrey = 0;
-    // A profile is of a colour space: a grey file could not carry an RGB one.
     try {
-        if (output == ContainerPng && metadata.profile.empty() && GreyPlane(page, &grey))
+        if (bilevel)
+            result = WriteBilevel(frame.object, page, grey, &wroteGrey);
+        if (isGrey && !wroteGrey && SUCCEEDED(result))
             result = WriteGrey(frame.object, page, grey, &wroteGrey);
     } catch (const std::bad_alloc&) {
         result = E_OUTOFMEMORY;

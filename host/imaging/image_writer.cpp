@@ -7,6 +7,8 @@
 #include <new>
 
 #include "host/containers/metadata_carry.h"
+#include "host/containers/tiff_compression.h"
+#include "host/containers/tiff_recompress.h"
 #include "host/imaging/com_ref.h"
 #include "host/imaging/frame_encoder.h"
 #include "host/imaging/image_types.h"
@@ -38,10 +40,40 @@ HRESULT StreamBytes(IStream* stream, Bytes* bytes)
     return SUCCEEDED(result) && read != bytes->size() ? E_FAIL : result;
 }
 
+// A TIFF's pages compressed as chosen, by monohost where the encoder did not
+// (tiff_recompress.h), and a warning that names what could not be kept. An
+// encoder's file without the pixels of every page is a failure: an encoder
+// out of memory has been seen to report success with empty strips.
+int CompressTiffPages(const std::vector<TiffPageChoice>& choices, Bytes* encoded, std::wstring* error,
+                      std::vector<std::wstring>* warnings)
+{
+    std::vector<TiffPageTarget> targets;
+    for (const TiffPageChoice& choice : choices)
+        targets.push_back(choice.target);
+    Bytes rewritten;
+    std::vector<uint32_t> stored;
+    try {
+        if (!RecompressTiffPages(SpanOf(*encoded), targets, &rewritten, &stored)) {
+            *error = L"cannot be written: the encoder's TIFF file does not hold the pixels of every page";
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        *error = L"cannot be written: not enough memory to compress the TIFF's strips";
+        return 0;
+    }
+    if (!rewritten.empty())
+        encoded->swap(rewritten);
+    const std::string warning = TiffCompressionWarning(choices, stored);
+    if (!warning.empty())
+        warnings->push_back(WidenNote(warning));
+    return 1;
+}
+
 // The encoder's file, made in memory so that the metadata can go in before a
 // byte of it reaches the disk.
 HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
-               const ImageMetadata& metadata, Bytes* encoded, std::vector<EncodedPage>* written,
+               const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
+               std::vector<EncodedPage>* written, std::vector<TiffPageChoice>* choices,
                std::vector<std::wstring>* warnings)
 {
     ComRef<IStream> memory;
@@ -54,9 +86,10 @@ HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::ve
     const size_t count = HoldsPages(type.kind) ? pages.size() : 1;
     std::wstring alphaWarning;
     written->assign(count, EncodedPage{});
+    choices->assign(count, TiffPageChoice{});
     for (size_t i = 0; i < count && SUCCEEDED(result); ++i)
-        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i], &(*written)[i],
-                            &alphaWarning);
+        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i],
+                            settings.tiffCompression, &(*written)[i], &(*choices)[i], &alphaWarning);
     if (SUCCEEDED(result))
         result = encoder->Commit();
     if (SUCCEEDED(result))
@@ -122,13 +155,17 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
     ComRef<IWICImagingFactory> factory;
     Bytes encoded, spliced;
     std::vector<EncodedPage> written;
+    std::vector<TiffPageChoice> choices;
     HRESULT result = MakeImagingFactory(factory.Out());
     if (SUCCEEDED(result))
-        result = Encode(factory.object, *type, image.pages, *metadata, &encoded, &written, warnings);
+        result = Encode(factory.object, *type, image.pages, *metadata, settings, &encoded, &written, &choices,
+                        warnings);
     if (FAILED(result)) {
         *error = L"cannot be written: " + DescribeResult(result);
         return 0;
     }
+    if (type->kind == ContainerTiff && !CompressTiffPages(choices, &encoded, error, warnings))
+        return 0;
     // Everything but the resolution is spliced into the encoder's file at the
     // level of its container, on every platform, even where an imaging
     // component could write some of it itself: the code that users run is

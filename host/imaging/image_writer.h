@@ -4,6 +4,7 @@
 // it: encoded in memory, its metadata spliced in, then written to a temporary
 // file beside the output and renamed over it only when complete, so that a
 // failure never leaves a partial image behind or spoils an existing one.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "host/imaging/output_stream.h"
 
 struct WriteSettings {
+    // A TIFF compression (tiff_strips.h) for every page of a TIFF output; 0
+    // keeps each input page's where it can.
+    uint32_t tiffCompression = 0;
     OutputFault fault = {0, -1, -1};  // for tests only
 };
 
