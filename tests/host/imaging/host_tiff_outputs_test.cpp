@@ -131,7 +131,7 @@ PageLayout With(PageLayout layout, unsigned compression, unsigned predictor = 1)
 }
 
 struct OutputCase {
-    const char* input;  // in the folder's in\, or "png" for a PNG made here
+    const char* input;  // in the folder's in\, or "png" or "alpha" for a PNG made here
     std::vector<std::string> options;
     std::vector<PageLayout> pages;
     const char* warning;  // what the one warning line holds; "" for none
@@ -152,6 +152,7 @@ TEST(HostTiffOutputs, EachPageKeepsItsCompressionAndItsPixels)
     ASSERT_NE(folder, "") << "run through tiff_outputs.sh, which makes the inputs";
     const std::string work = FreshFolder("tiff_outputs");
     ASSERT_TRUE(WriteTestImage(work + "\\in.png", PatternImage(37, 23, 3)));
+    ASSERT_TRUE(WriteTestImage(work + "\\alpha.png", PatternImage(29, 17, 4)));
     const char* const notKept = "warning: TIFF compression not kept: ";
     const OutputCase cases[] = {
         {"rgb_none.tif", weighted, {With(grey, 1)}, ""},
@@ -187,6 +188,7 @@ TEST(HostTiffOutputs, EachPageKeepsItsCompressionAndItsPixels)
         // Inputs of no compression of their own get LZW with differencing.
         {"png", weighted, {With(grey, 5, 2)}, ""},
         {"png", tinted, {With(rgb, 5, 2)}, ""},
+        {"alpha", weighted, {PageLayout{5, 2, 8, 4, 2, 0}}, ""},
         // What --compression asks for, where the pixels allow it.
         {"mixed.tif",
          Plus(weighted, {"--compression", "deflate"}),
@@ -202,7 +204,10 @@ TEST(HostTiffOutputs, EachPageKeepsItsCompressionAndItsPixels)
     };
     int index = 0;
     for (const OutputCase& test : cases) {
-        const std::string input = std::string(test.input) == "png" ? work + "\\in.png" : folder + "\\in\\" + test.input;
+        const std::string name = test.input;
+        const std::string input = name == "png"     ? work + "\\in.png"
+                                  : name == "alpha" ? work + "\\alpha.png"
+                                                    : folder + "\\in\\" + name;
         const std::string output = folder + "\\out\\" + std::to_string(index++) + "_" +
                                    std::string(test.input).substr(0, std::string(test.input).find('.')) + ".tif";
         const std::string what = std::string(test.input) + " " + Join(test.options);
