@@ -73,6 +73,17 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
     return result;
 }
 
+// An encoder option of one byte, into the frame's property bag.
+void WriteByteOption(IPropertyBag2* properties, const wchar_t* name, BYTE byte)
+{
+    PROPBAG2 option = {};
+    option.pstrName = const_cast<LPOLESTR>(name);
+    VARIANT value = {};
+    value.vt = VT_UI1;
+    value.bVal = byte;
+    properties->Write(1, &option, &value);
+}
+
 // Rows unfiltered: the encoder's own choice, trying every filter on each row,
 // took twice as long or longer for the tints' colours under Wine, and three
 // times as long for 8-bit greys; the files come out about two fifths larger
@@ -80,30 +91,31 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
 // saturation tint. An encoder without the option encodes as it would.
 void ChoosePngFilter(IPropertyBag2* properties)
 {
-    PROPBAG2 option = {};
-    option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
-    VARIANT value = {};
-    value.vt = VT_UI1;
-    value.bVal = WICPngFilterNone;
-    properties->Write(1, &option, &value);
+    WriteByteOption(properties, L"FilterOption", WICPngFilterNone);
+}
+
+// Rows given to the encoder in `format` exactly. 0 in *written when the
+// encoder takes other pixels, and nothing was written.
+HRESULT WriteExactly(IWICBitmapFrameEncode* frame, const GUID& format, UINT height, UINT stride,
+                     const std::vector<unsigned char>& rows, int* written)
+{
+    *written = 0;
+    GUID taken = format;
+    HRESULT result = frame->SetPixelFormat(&taken);
+    if (FAILED(result) || taken != format)
+        return S_OK;
+    *written = 1;
+    return frame->WritePixels(height, stride, UINT(rows.size()), const_cast<BYTE*>(rows.data()));
 }
 
 // A picture whose every pixel is grey, written as 8-bit grey: it decodes to
 // the same pixels, and deflate has a third of the bytes to compress (under
 // Wine a 12-megapixel PNG took 3 to 4 times less time, and its file came out
-// smaller). 0 in *written when the encoder takes no grey pixels, and nothing
-// was written.
+// smaller).
 HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
                   int* written)
 {
-    *written = 0;
-    GUID format = GUID_WICPixelFormat8bppGray;
-    HRESULT result = frame->SetPixelFormat(&format);
-    if (FAILED(result) || format != GUID_WICPixelFormat8bppGray)
-        return S_OK;
-    *written = 1;
-    return frame->WritePixels(UINT(page.height), UINT(page.width), UINT(grey.size()),
-                              const_cast<BYTE*>(grey.data()));
+    return WriteExactly(frame, GUID_WICPixelFormat8bppGray, UINT(page.height), UINT(page.width), grey, written);
 }
 
 // A TIFF page's compression asked of the encoder, as the imaging component
@@ -132,12 +144,7 @@ void AskTiffCompression(IPropertyBag2* properties, const TiffPageTarget& target)
     default:  // none, and the modified Huffman rows that the option cannot name
         break;
     }
-    PROPBAG2 name = {};
-    name.pstrName = const_cast<LPOLESTR>(L"TiffCompressionMethod");
-    VARIANT value = {};
-    value.vt = VT_UI1;
-    value.bVal = option;
-    properties->Write(1, &name, &value);
+    WriteByteOption(properties, L"TiffCompressionMethod", option);
 }
 
 // A grey picture can go with no profile, or one of grey; an RGB profile
@@ -162,24 +169,17 @@ int OnlyBlackAndWhite(const std::vector<unsigned char>& grey)
 }
 
 // A page of black and white pixels as 1 bit a pixel, white 1 (the imaging
-// component's BlackWhite), each row from a byte boundary. 0 in *written when
-// the encoder takes no such pixels, and nothing was written.
+// component's BlackWhite), each row from a byte boundary.
 HRESULT WriteBilevel(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
                      int* written)
 {
-    *written = 0;
-    GUID format = GUID_WICPixelFormatBlackWhite;
-    HRESULT result = frame->SetPixelFormat(&format);
-    if (FAILED(result) || format != GUID_WICPixelFormatBlackWhite)
-        return S_OK;
     const size_t width = size_t(page.width), stride = (width + 7) / 8;
     std::vector<unsigned char> bits(stride * size_t(page.height), 0);
     for (size_t y = 0; y < size_t(page.height); ++y)
         for (size_t x = 0; x < width; ++x)
             if (grey[y * width + x] != 0)
                 bits[y * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
-    *written = 1;
-    return frame->WritePixels(UINT(page.height), UINT(stride), UINT(bits.size()), bits.data());
+    return WriteExactly(frame, GUID_WICPixelFormatBlackWhite, UINT(page.height), UINT(stride), bits, written);
 }
 
 }  // namespace
