@@ -154,10 +154,15 @@ int GreyMayCarry(const Bytes& profile)
     return profile.empty() || (profile.size() >= 20 && memcmp(profile.data() + 16, "GRAY", 4) == 0);
 }
 
-int IsBilevelInput(const TiffLayout& input)
+// A bilevel input page (a TIFF's of one bit a sample, or what the decoder
+// gave as black and white), or a CCITT coding asked for, which needs a
+// bilevel page.
+int WantsBilevel(const ImagePage& page, const TiffLayout& input, uint32_t asked)
 {
-    return input.known && input.bitsPerSample == 1 && input.samplesPerPixel == 1 &&
-           (input.photometric == 0 || input.photometric == 1);
+    const int bilevelTiff = input.known && input.bitsPerSample == 1 && input.samplesPerPixel == 1 &&
+                            (input.photometric == 0 || input.photometric == 1);
+    return bilevelTiff || page.bilevel || asked == TiffCcittRle || asked == TiffCcittGroup3 ||
+           asked == TiffCcittGroup4;
 }
 
 int OnlyBlackAndWhite(const std::vector<unsigned char>& grey)
@@ -202,7 +207,7 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     }
     // A fax stays a fax: black and white pixels of a bilevel input page.
     if (output == ContainerTiff) {
-        bilevel = isGrey && IsBilevelInput(metadata.tiffLayout) && OnlyBlackAndWhite(grey);
+        bilevel = isGrey && WantsBilevel(page, metadata.tiffLayout, tiffCompression) && OnlyBlackAndWhite(grey);
         *tiffChoice = ChooseTiffCompression(metadata.tiffLayout,
                                             bilevel ? TiffBilevelPixels : isGrey ? TiffGreyPixels : TiffColourPixels,
                                             tiffCompression);

@@ -13,6 +13,7 @@ struct ImagePage {
     int height;
     int channels;  // 3: blue, green, red; 4: blue, green, red, alpha
     std::vector<unsigned char> pixels;  // height rows of width * channels bytes, top row first
+    int bilevel = 0;  // the decoder's pixels were one bit each, black or white
 };
 
 struct HostImage {

@@ -198,6 +198,8 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
             depth = DepthWarning(facts);
         if (!DecodePage(factory, frame.object, facts, widths[i], heights[i], file, &image->pages[i], error))
             return 0;
+        // A TIFF output keeps a bilevel picture bilevel.
+        image->pages[i].bilevel = format == GUID_WICPixelFormatBlackWhite;
         if (image->metadata.pages[i].profileInDecoder) {
             std::vector<std::string> notes;
             const Bytes profile = DecodedProfile(factory, frame.object);

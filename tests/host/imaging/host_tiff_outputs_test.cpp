@@ -189,6 +189,11 @@ TEST(HostTiffOutputs, EachPageKeepsItsCompressionAndItsPixels)
         {"png", weighted, {With(grey, 5, 2)}, ""},
         {"png", tinted, {With(rgb, 5, 2)}, ""},
         {"alpha", weighted, {PageLayout{5, 2, 8, 4, 2, 0}}, ""},
+        // A bilevel PNG stays bilevel, and so does a black-and-white RGB
+        // picture asked to be a fax.
+        {"bilevel.png", weighted, {With(faxPage, 5)}, ""},
+        {"black_and_white_rgb.tif", Plus(weighted, {"--compression", "g4"}), {With(faxPage, 4)}, ""},
+        {"black_and_white_rgb.tif", weighted, {With(grey, 1)}, ""},
         // What --compression asks for, where the pixels allow it.
         {"mixed.tif",
          Plus(weighted, {"--compression", "deflate"}),

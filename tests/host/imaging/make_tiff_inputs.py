@@ -79,6 +79,8 @@ def main():
     black = Image.new("1", (203, 97))
     black.putdata([value for row in rows for value in row])
     black.save(path("black_is_zero.tif"))
+    black.save(path("bilevel.png"))  # one bit a pixel
+    black.convert("RGB").save(path("black_and_white_rgb.tif"))
     tiffcp("g4", [path("black_is_zero.tif")], path("black_is_zero_g4.tif"))
 
     # Four pages of their own compressions, as a scanner's or fax's archive has them.
