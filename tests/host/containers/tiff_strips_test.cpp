@@ -340,6 +340,40 @@ TEST(TiffStrips, PagesOfAFileAreEachRewrittenOrKept)
     }
 }
 
+TEST(TiffStrips, PagesTheEncoderCompressedAreKeptAsItWroteThem)
+{
+    // As an encoder that honours the compression asked for writes them: a
+    // first pass compresses the second page, and the file is then rewritten
+    // for its first page only.
+    const std::vector<TestPage> pages = {Eight(40, 30, 3, 0), Eight(33, 20, 1, 0)};
+    const std::string uncompressed = UncompressedTiff(pages, 0);
+    Bytes encoded;
+    std::vector<uint32_t> stored;
+    ASSERT_TRUE(RecompressTiffPages({reinterpret_cast<const uint8_t*>(uncompressed.data()), uncompressed.size()},
+                                    {{TiffUncompressed, 1, 0, 0}, {TiffLzw, 2, 0, 0}}, &encoded, &stored));
+    struct KeptCase {
+        const char* name;
+        TiffPageTarget second;  // what the second page is asked to become
+    };
+    const KeptCase cases[] = {{"as asked", {TiffLzw, 2, 0, 0}}, {"asked otherwise", {TiffPackBits, 1, 0, 0}}};
+    for (const KeptCase& test : cases) {
+        Bytes rewritten;
+        ASSERT_TRUE(RecompressTiffPages(SpanOf(encoded), {{TiffDeflate, 2, 0, 0}, test.second}, &rewritten, &stored))
+            << test.name;
+        EXPECT_EQ(stored, (std::vector<uint32_t>{TiffDeflate, TiffLzw})) << test.name;
+        const ReadBack read = ReadWithLibtiff(rewritten, "kept");
+        EXPECT_EQ(read.complaints, "") << test.name;
+        ASSERT_EQ(read.lines.size(), 2u) << test.name;
+        EXPECT_EQ(read.lines[0], Line(0, pages[0], {TiffDeflate, 2, 0, 0}, ExpectedRowsPerStrip(pages[0])))
+            << test.name;
+        EXPECT_EQ(read.lines[1], Line(1, pages[1], {TiffLzw, 2, 0, 0}, ExpectedRowsPerStrip(pages[1])))
+            << test.name;
+        for (size_t i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(read.pixels[i] == std::string(pages[i].pixels.begin(), pages[i].pixels.end()))
+                << test.name << ", page " << i << ": the pixels differ";
+    }
+}
+
 TEST(TiffStrips, AnEncoderFileWithoutItsPixelsIsRefused)
 {
     struct Broken {
