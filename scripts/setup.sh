@@ -5,9 +5,11 @@
 # tests' outputs again natively, apart from Wine's imaging component.
 set -euo pipefail
 
+# The JPEG tests hold monohost's files to the reference encoder's and
+# decoder's (libjpeg-turbo-progs) and to Pillow's decoder.
 packages=(cmake make g++ googletest g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
           binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-utils
-          python3-pil libimage-exiftool-perl "$@")
+          python3-pil libimage-exiftool-perl libjpeg-turbo-progs "$@")
 
 missing=()
 for package in "${packages[@]}"; do
