@@ -89,8 +89,9 @@ void ChoosePngFilter(IPropertyBag2* properties)
 // A picture whose every pixel is grey, written as 8-bit grey: it decodes to
 // the same pixels, and deflate has a third of the bytes to compress (under
 // Wine a 12-megapixel PNG took 3 to 4 times less time, and its file came out
-// smaller). 0 in *written when the encoder takes no grey pixels, and nothing
-// was written.
+// smaller); a JPEG encoder a third of the samples, and a decoder gets back
+// what the three channels of the same greys decode to. 0 in *written when
+// the encoder takes no grey pixels, and nothing was written.
 HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
                   int* written)
 {
@@ -104,10 +105,19 @@ HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std
                               const_cast<BYTE*>(grey.data()));
 }
 
+// A profile is of a colour space: a grey file can carry a grey one, and no
+// other.
+int FitsGrey(const Bytes& profile)
+{
+    ByteSpan space;
+    return profile.empty() || (IsIccProfile(SpanOf(profile)) && SubSpan(SpanOf(profile), 16, 4, &space) &&
+                               StartsWith(space, "GRAY", 4));
+}
+
 }  // namespace
 
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
-                   const ImagePage& page, const PageMetadata& metadata, EncodedPage* written,
+                   const ImagePage& page, const PageMetadata& metadata, JpegChoice* jpeg, EncodedPage* written,
                    std::wstring* alphaWarning)
 {
     ComRef<IWICBitmapFrameEncode> frame;
@@ -115,6 +125,8 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     HRESULT result = encoder->CreateNewFrame(frame.Out(), properties.Out());
     if (SUCCEEDED(result) && output == ContainerPng)
         ChoosePngFilter(properties.object);
+    if (SUCCEEDED(result) && jpeg != nullptr)
+        AskJpegOptions(properties.object, *jpeg);
     if (SUCCEEDED(result))
         result = frame->Initialize(properties.object);
     if (SUCCEEDED(result))
@@ -131,13 +143,19 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     std::vector<unsigned char> indices;
     std::vector<unsigned char> grey;
     int wroteGrey = 0;
-    // A profile is of a colour space: a grey file could not carry an RGB one.
     try {
-        if (output == ContainerPng && metadata.profile.empty() && GreyPlane(page, &grey))
+        // A JPEG's choice tells of grey pixels kept in three channels for their profile too.
+        const int greyFile = output == ContainerPng || output == ContainerJpeg;
+        const int greyPixels = greyFile && (FitsGrey(metadata.profile) || jpeg != nullptr) && GreyPlane(page, &grey);
+        if (greyPixels && FitsGrey(metadata.profile))
             result = WriteGrey(frame.object, page, grey, &wroteGrey);
+        else if (greyPixels)
+            jpeg->greyWithProfile = 1;
     } catch (const std::bad_alloc&) {
         result = E_OUTOFMEMORY;
     }
+    if (jpeg != nullptr)
+        jpeg->grey = wroteGrey;
     if (!wroteGrey && SUCCEEDED(result)) {
         if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
                                                    page.channels, &colours, &indices, &written->transparentIndex))

@@ -270,6 +270,8 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
     }
     for (const std::string& note : notes)
         warnings->push_back(WidenNote(note));
+    if (image->metadata.container == ContainerJpeg)
+        image->jpegCoding = ReadJpegCoding(file);
     if (!ReadPages(factory.object, decoder.object, frames, file, image, error, warnings, reserve)) {
         image->pages.clear();
         return 0;

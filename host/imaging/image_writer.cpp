@@ -11,6 +11,7 @@
 #include "host/imaging/frame_encoder.h"
 #include "host/imaging/image_types.h"
 #include "host/imaging/imaging.h"
+#include "host/imaging/jpeg_output.h"
 #include "host/imaging/memory_stream.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
@@ -39,10 +40,11 @@ HRESULT StreamBytes(IStream* stream, Bytes* bytes)
 }
 
 // The encoder's file, made in memory so that the metadata can go in before a
-// byte of it reaches the disk.
-HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
-               const ImageMetadata& metadata, Bytes* encoded, std::vector<EncodedPage>* written,
-               std::vector<std::wstring>* warnings)
+// byte of it reaches the disk. A JPEG's is held to the quality and sampling
+// chosen for it (jpeg_output.h).
+HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
+               const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
+               std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
 {
     ComRef<IStream> memory;
     ComRef<IWICBitmapEncoder> encoder;
@@ -51,18 +53,29 @@ HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::ve
         result = factory->CreateEncoder(*type.container, nullptr, encoder.Out());
     if (SUCCEEDED(result))
         result = encoder->Initialize(memory.object, WICBitmapEncoderNoCache);
-    const size_t count = HoldsPages(type.kind) ? pages.size() : 1;
+    const size_t count = HoldsPages(type.kind) ? image.pages.size() : 1;
     std::wstring alphaWarning;
+    JpegWritten jpeg = {};
+    jpeg.choice = ChooseJpeg(image.jpegCoding, settings.jpegQuality);
+    JpegChoice* choice = type.kind == ContainerJpeg ? &jpeg.choice : nullptr;
     written->assign(count, EncodedPage{});
     for (size_t i = 0; i < count && SUCCEEDED(result); ++i)
-        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i], &(*written)[i],
-                            &alphaWarning);
+        result = EncodePage(factory, encoder.object, type.kind, image.pages[i], metadata.pages[i], choice,
+                            &(*written)[i], &alphaWarning);
     if (SUCCEEDED(result))
         result = encoder->Commit();
     if (SUCCEEDED(result))
         result = StreamBytes(memory.object, encoded);
     if (!alphaWarning.empty())
         warnings->push_back(alphaWarning);
+    if (SUCCEEDED(result) && choice != nullptr) {
+        std::wstring warning;
+        if (!KeepOrReencodeJpeg(image.pages[0], EncoderResolution(type.kind, metadata.pages[0]), &jpeg, encoded,
+                                &warning))
+            warnings->push_back(warning);
+        notes->choices.push_back(DescribeJpegOutput(jpeg));
+        notes->platform = DescribeSystemJpegEncoder(jpeg);
+    }
     return result;
 }
 
@@ -99,8 +112,11 @@ std::wstring NotKeptWarning(ImageContainer output, const std::vector<std::string
 }  // namespace
 
 int WriteImage(const std::wstring& path, const HostImage& image, const WriteSettings& settings,
-               std::wstring* error, std::vector<std::wstring>* warnings)
+               std::wstring* error, std::vector<std::wstring>* warnings, WriteNotes* notes)
 {
+    WriteNotes unasked;
+    if (notes == nullptr)
+        notes = &unasked;
     const ImageType* type = TypeOf(path);
     if (type == nullptr) {
         *error = std::wstring(L"unknown image type: the name must end in ") + ImageExtensions();
@@ -124,7 +140,7 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
     std::vector<EncodedPage> written;
     HRESULT result = MakeImagingFactory(factory.Out());
     if (SUCCEEDED(result))
-        result = Encode(factory.object, *type, image.pages, *metadata, &encoded, &written, warnings);
+        result = Encode(factory.object, *type, image, *metadata, settings, &encoded, &written, warnings, notes);
     if (FAILED(result)) {
         *error = L"cannot be written: " + DescribeResult(result);
         return 0;

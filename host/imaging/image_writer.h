@@ -12,9 +12,19 @@
 
 struct WriteSettings {
     OutputFault fault = {0, -1, -1};  // for tests only
+    int jpegQuality = 0;              // 1 to 100 for every JPEG output; 0: the input's, or 90
+};
+
+// What was chosen for the user where the output's format leaves a choice (a
+// JPEG's quality and chroma), for --verbose: a line about this output, and
+// one about the system's encoder that a run tells once ("" for none).
+struct WriteNotes {
+    std::vector<std::wstring> choices;
+    std::wstring platform;
 };
 
 // Names the cause in *error when it fails, and adds what it could not keep of
-// the input or had to change to *warnings, one line each.
+// the input or had to change to *warnings, one line each; what it chose to
+// *notes, when given.
 int WriteImage(const std::wstring& path, const HostImage& image, const WriteSettings& settings,
-               std::wstring* error, std::vector<std::wstring>* warnings);
+               std::wstring* error, std::vector<std::wstring>* warnings, WriteNotes* notes = nullptr);
