@@ -176,6 +176,8 @@ ExitStatus Run(const HostOptions& options)
     ImageRun run = {&module, &folder, options.answer, WriteSettings{}, options.verbose};
     run.writeSettings.fault = options.fault;
     run.writeSettings.jpegQuality = options.quality;
+    JpegEncoderRecord jpegRecord;
+    run.writeSettings.jpegRecord = &jpegRecord;
     const int workers = options.jobs > 0 ? options.jobs : LogicalProcessors();
     if (workers == 1 || jobs.size() == 1)
         return FilterImages(run, jobs);

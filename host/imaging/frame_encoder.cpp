@@ -47,7 +47,7 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
     // The format takes other pixels (a palette, or no alpha): let the
     // imaging component convert them.
     if (page.channels == 4 && !HasTransparency(factory, format))
-        *alphaWarning = L"this format keeps no alpha channel; the image's alpha is dropped";
+        *alphaWarning = alphaDropped;
     ComRef<IWICBitmap> bitmap;
     ComRef<IWICPalette> palette;
     ComRef<IWICFormatConverter> converter;
@@ -105,8 +105,6 @@ HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std
                               const_cast<BYTE*>(grey.data()));
 }
 
-// A profile is of a colour space: a grey file can carry a grey one, and no
-// other.
 int FitsGrey(const Bytes& profile)
 {
     ByteSpan space;
@@ -116,9 +114,22 @@ int FitsGrey(const Bytes& profile)
 
 }  // namespace
 
+const wchar_t alphaDropped[] = L"this format keeps no alpha channel; the image's alpha is dropped";
+
+int GoesGrey(ImageContainer output, const ImagePage& page, const Bytes& profile, std::vector<unsigned char>* grey,
+             int* greyPixels)
+{
+    const int fits = FitsGrey(profile);
+    const int pixels = (output == ContainerPng || output == ContainerJpeg) && (fits || greyPixels != nullptr) &&
+                       GreyPlane(page, grey);
+    if (greyPixels != nullptr)
+        *greyPixels = pixels;
+    return pixels && fits;
+}
+
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
-                   const ImagePage& page, const PageMetadata& metadata, JpegChoice* jpeg, EncodedPage* written,
-                   std::wstring* alphaWarning)
+                   const ImagePage& page, const PageMetadata& metadata, const JpegChoice* jpeg,
+                   EncodedPage* written, std::wstring* alphaWarning)
 {
     ComRef<IWICBitmapFrameEncode> frame;
     ComRef<IPropertyBag2> properties;
@@ -144,18 +155,11 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     std::vector<unsigned char> grey;
     int wroteGrey = 0;
     try {
-        // A JPEG's choice tells of grey pixels kept in three channels for their profile too.
-        const int greyFile = output == ContainerPng || output == ContainerJpeg;
-        const int greyPixels = greyFile && (FitsGrey(metadata.profile) || jpeg != nullptr) && GreyPlane(page, &grey);
-        if (greyPixels && FitsGrey(metadata.profile))
+        if (GoesGrey(output, page, metadata.profile, &grey))
             result = WriteGrey(frame.object, page, grey, &wroteGrey);
-        else if (greyPixels)
-            jpeg->greyWithProfile = 1;
     } catch (const std::bad_alloc&) {
         result = E_OUTOFMEMORY;
     }
-    if (jpeg != nullptr)
-        jpeg->grey = wroteGrey;
     if (!wroteGrey && SUCCEEDED(result)) {
         if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
                                                    page.channels, &colours, &indices, &written->transparentIndex))

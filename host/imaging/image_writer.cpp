@@ -39,12 +39,11 @@ HRESULT StreamBytes(IStream* stream, Bytes* bytes)
     return SUCCEEDED(result) && read != bytes->size() ? E_FAIL : result;
 }
 
-// The encoder's file, made in memory so that the metadata can go in before a
-// byte of it reaches the disk. A JPEG's is held to the quality and sampling
-// chosen for it (jpeg_output.h).
-HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
-               const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
-               std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
+// The system encoder's file, made in memory so that the metadata can go in
+// before a byte of it reaches the disk; `jpeg`, for a JPEG, is asked of it.
+HRESULT EncodeWithSystem(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
+                         const ImageMetadata& metadata, const JpegChoice* jpeg, Bytes* encoded,
+                         std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings)
 {
     ComRef<IStream> memory;
     ComRef<IWICBitmapEncoder> encoder;
@@ -53,30 +52,77 @@ HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const HostIma
         result = factory->CreateEncoder(*type.container, nullptr, encoder.Out());
     if (SUCCEEDED(result))
         result = encoder->Initialize(memory.object, WICBitmapEncoderNoCache);
-    const size_t count = HoldsPages(type.kind) ? image.pages.size() : 1;
+    const size_t count = HoldsPages(type.kind) ? pages.size() : 1;
     std::wstring alphaWarning;
-    JpegWritten jpeg = {};
-    jpeg.choice = ChooseJpeg(image.jpegCoding, settings.jpegQuality);
-    JpegChoice* choice = type.kind == ContainerJpeg ? &jpeg.choice : nullptr;
     written->assign(count, EncodedPage{});
     for (size_t i = 0; i < count && SUCCEEDED(result); ++i)
-        result = EncodePage(factory, encoder.object, type.kind, image.pages[i], metadata.pages[i], choice,
-                            &(*written)[i], &alphaWarning);
+        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i], jpeg, &(*written)[i],
+                            &alphaWarning);
     if (SUCCEEDED(result))
         result = encoder->Commit();
     if (SUCCEEDED(result))
         result = StreamBytes(memory.object, encoded);
     if (!alphaWarning.empty())
         warnings->push_back(alphaWarning);
-    if (SUCCEEDED(result) && choice != nullptr) {
-        std::wstring warning;
-        if (!KeepOrReencodeJpeg(image.pages[0], EncoderResolution(type.kind, metadata.pages[0]), &jpeg, encoded,
-                                &warning))
-            warnings->push_back(warning);
-        notes->choices.push_back(DescribeJpegOutput(jpeg));
-        notes->platform = DescribeSystemJpegEncoder(jpeg);
-    }
     return result;
+}
+
+// A JPEG at the quality and sampling chosen for it (jpeg_output.h): the
+// system's encoder first, unless the run has seen it write something else
+// for the same choice; monohost's own where it did.
+HRESULT EncodeJpegOutput(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
+                         const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
+                         std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
+{
+    const ImagePage& page = image.pages[0];
+    JpegWritten jpeg = {};
+    jpeg.choice = ChooseJpeg(image.jpegCoding, settings.jpegQuality);
+    std::vector<unsigned char> grey;
+    int greyPixels = 0;
+    try {
+        jpeg.choice.grey = GoesGrey(ContainerJpeg, page, metadata.pages[0].profile, &grey, &greyPixels);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    jpeg.choice.greyWithProfile = greyPixels && !jpeg.choice.grey;
+    JpegEncoderRecord* record = settings.jpegRecord;
+    const int systemFirst = record == nullptr || !record->Refused(jpeg.choice, &jpeg.system);
+    HRESULT result = S_OK;
+    if (systemFirst) {
+        result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, encoded, written, warnings);
+        if (FAILED(result))
+            return result;
+        const int honoured = SystemWroteChoice(SpanOf(*encoded), &jpeg);
+        if (record != nullptr)
+            record->Note(jpeg.choice, honoured, jpeg.system);
+        if (honoured) {
+            notes->choices.push_back(DescribeJpegOutput(jpeg));
+            return S_OK;
+        }
+    }
+    if (EncodeOwnJpeg(page, grey, EncoderResolution(ContainerJpeg, metadata.pages[0]), &jpeg, encoded)) {
+        if (!systemFirst) {
+            written->assign(1, EncodedPage{page.width, page.height, -1});
+            if (page.channels == 4)
+                warnings->push_back(alphaDropped);
+        }
+    } else {
+        if (!systemFirst)
+            result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, encoded, written, warnings);
+        warnings->push_back(NotAsChosenWarning(jpeg));
+    }
+    notes->choices.push_back(DescribeJpegOutput(jpeg));
+    notes->platform = DescribeSystemJpegEncoder(jpeg);
+    return result;
+}
+
+HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
+               const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
+               std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
+{
+    if (type.kind == ContainerJpeg)
+        return EncodeJpegOutput(factory, type, image, metadata, settings, encoded, written, warnings, notes);
+    return EncodeWithSystem(factory, type, image.pages, metadata, nullptr, encoded, written, warnings);
 }
 
 // Writes the bytes into the file at `path`, which exists and is empty.

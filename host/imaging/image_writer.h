@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "host/imaging/host_image.h"
+#include "host/imaging/jpeg_output.h"
 #include "host/imaging/output_stream.h"
 
 struct WriteSettings {
     OutputFault fault = {0, -1, -1};  // for tests only
     int jpegQuality = 0;              // 1 to 100 for every JPEG output; 0: the input's, or 90
+    // The run's record of what the system's JPEG encoder writes; none: it is
+    // tried for every JPEG output.
+    JpegEncoderRecord* jpegRecord = nullptr;
 };
 
 // What was chosen for the user where the output's format leaves a choice (a

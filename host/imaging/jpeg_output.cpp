@@ -44,6 +44,13 @@ JpegSampling SamplingToWrite(const JpegChoice& choice)
     return choice.keepsSampling ? choice.sampling : Sampling420;
 }
 
+// The same options asked of the encoder, with the same pixels' channels.
+int SameAsk(const JpegChoice& a, const JpegChoice& b)
+{
+    return a.quality == b.quality && a.keepsSampling == b.keepsSampling && a.grey == b.grey &&
+           (!a.keepsSampling || a.sampling == b.sampling);
+}
+
 }  // namespace
 
 JpegChoice ChooseJpeg(const JpegCoding& input, int asked)
@@ -72,21 +79,21 @@ void AskJpegOptions(IPropertyBag2* properties, const JpegChoice& choice)
     properties->Write(choice.keepsSampling ? 2 : 1, options, values);
 }
 
-int KeepOrReencodeJpeg(const ImagePage& page, const Resolution& density, JpegWritten* written, Bytes* encoded,
-                       std::wstring* warning)
+int SystemWroteChoice(ByteSpan encoded, JpegWritten* written)
+{
+    written->system = ReadJpegCoding(encoded);
+    return WroteAsAsked(written->system, written->choice);
+}
+
+int EncodeOwnJpeg(const ImagePage& page, const std::vector<unsigned char>& grey, const Resolution& density,
+                  JpegWritten* written, Bytes* encoded)
 {
     const JpegChoice& choice = written->choice;
-    const JpegCoding system = ReadJpegCoding(SpanOf(*encoded));
-    written->ownEncoder = 0;
-    if (WroteAsAsked(system, choice))
-        return 1;
-    written->system = system;
-    Bytes own;
-    std::vector<unsigned char> grey;
     const JpegEncoding encoding = {choice.quality, SamplingToWrite(choice), density};
+    Bytes own;
     int done = 0;
     try {
-        if (choice.grey && GreyPlane(page, &grey))
+        if (choice.grey)
             done = EncodeJpeg(grey.data(), page.width, page.height, 1, size_t(page.width), encoding, &own);
         else
             done = EncodeJpeg(page.pixels.data(), page.width, page.height, page.channels,
@@ -94,16 +101,41 @@ int KeepOrReencodeJpeg(const ImagePage& page, const Resolution& density, JpegWri
     } catch (const std::bad_alloc&) {
         done = 0;
     }
-    if (!done) {
-        *warning = L"written with " + (system.known ? Coded(system.quality, ChromaOf(system).c_str()) :
-                                                      std::wstring(L"the system encoder's own quality")) +
-                   L", not " + Coded(choice.quality, AskedChroma(choice).c_str()) +
-                   L": the system's encoder wrote no other, and monohost's own could not encode the image";
-        return 0;
+    if (done) {
+        encoded->swap(own);
+        written->ownEncoder = 1;
     }
-    encoded->swap(own);
-    written->ownEncoder = 1;
-    return 1;
+    return done;
+}
+
+std::wstring NotAsChosenWarning(const JpegWritten& written)
+{
+    const JpegCoding& system = written.system;
+    return L"written with " +
+           (system.known ? Coded(system.quality, ChromaOf(system).c_str())
+                         : std::wstring(L"the system encoder's own quality")) +
+           L", not " + Coded(written.choice.quality, AskedChroma(written.choice).c_str()) +
+           L": the system's encoder wrote no other, and monohost's own could not encode the image";
+}
+
+int JpegEncoderRecord::Refused(const JpegChoice& choice, JpegCoding* wrote)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    for (const Entry& entry : entries)
+        if (SameAsk(entry.choice, choice) && !entry.honoured) {
+            *wrote = entry.wrote;
+            return 1;
+        }
+    return 0;
+}
+
+void JpegEncoderRecord::Note(const JpegChoice& choice, int honoured, const JpegCoding& wrote)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    for (const Entry& entry : entries)
+        if (SameAsk(entry.choice, choice))
+            return;
+    entries.push_back(Entry{choice, honoured, wrote});
 }
 
 std::wstring DescribeJpegOutput(const JpegWritten& written)

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,18 +39,45 @@ struct JpegWritten {
 // usual 75, where the loss is hard to see.
 const int defaultJpegQuality = 90;
 
-// `asked`: --quality, or 0.
+// `asked`: --quality, or 0. Grey or not is the page's (frame_encoder.h).
 JpegChoice ChooseJpeg(const JpegCoding& input, int asked);
 // Into the frame's options, before the frame is initialized: the quality and,
 // when kept, the sampling. An encoder without them encodes as it would.
 void AskJpegOptions(IPropertyBag2* properties, const JpegChoice& choice);
-// Keeps the system encoder's file in *encoded when it holds what was asked
-// (its quality within 2, its sampling when one was asked, one component
-// when grey), or replaces it with monohost's own encoding of the page. 0,
-// with *warning, when monohost's encoder could not write the page and the
-// system's file stays.
-int KeepOrReencodeJpeg(const ImagePage& page, const Resolution& density, JpegWritten* written, Bytes* encoded,
-                       std::wstring* warning);
+// Whether the system encoder's file holds what was asked: its quality within
+// 2, its sampling when one was asked, one component when grey. What it holds
+// goes into written->system.
+int SystemWroteChoice(ByteSpan encoded, JpegWritten* written);
+// monohost's own encoding of the page as chosen (`grey`: its grey plane,
+// when the choice is grey), into *encoded. 0 when it cannot (a size beyond
+// its limit, or no memory), and *encoded is left as it was.
+int EncodeOwnJpeg(const ImagePage& page, const std::vector<unsigned char>& grey, const Resolution& density,
+                  JpegWritten* written, Bytes* encoded);
+// The warning when neither encoder could write what was chosen, and the
+// system's file is written as it came.
+std::wstring NotAsChosenWarning(const JpegWritten& written);
+
+// What the system's encoder did with each choice asked of it in a run, so
+// that a choice it did not write is not asked of it again: under Wine every
+// JPEG output would otherwise be encoded twice. The run owns it; the writes
+// of its workers share it.
+class JpegEncoderRecord {
+public:
+    // 1 when the system's encoder did not write this choice before, with
+    // what it wrote instead in *wrote.
+    int Refused(const JpegChoice& choice, JpegCoding* wrote);
+    void Note(const JpegChoice& choice, int honoured, const JpegCoding& wrote);
+
+private:
+    struct Entry {
+        JpegChoice choice;
+        int honoured;
+        JpegCoding wrote;
+    };
+    std::mutex lock;
+    std::vector<Entry> entries;
+};
+
 // The --verbose line of an output, and the one about the system's encoder
 // that a run tells once, or "" when that encoder wrote what was asked.
 std::wstring DescribeJpegOutput(const JpegWritten& written);
