@@ -17,7 +17,7 @@ seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(transform_row packers dib_rows containers)
+  targets=(transform_row packers dib_rows containers jpeg)
 fi
 
 configure() {  # build folder, extra compiler and linker flags
