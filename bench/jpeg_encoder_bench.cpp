@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "host/imaging/com_ref.h"
 #include "host/imaging/image_reader.h"
 #include "host/imaging/imaging.h"
@@ -23,20 +24,6 @@
 #include "host/imaging/memory_stream.h"
 
 namespace {
-
-double Seconds()
-{
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Sky, ridges and meadow with a camera's grain: what a photograph's blocks hold.
 ImagePage DrawnPicture(int width, int height)

@@ -32,11 +32,6 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::string FileText(const std::string& path)
-{
-    return Text(FileBytes(path));
-}
-
 HostRun Filter(const std::string& folder, const std::vector<std::string>& pairs)
 {
     std::vector<std::string> args = {"--settings-dir", folder + "\\settings", "--mode", "3", "--hue", "200",

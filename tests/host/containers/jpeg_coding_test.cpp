@@ -10,14 +10,9 @@
 #include "host/containers/jpeg_coding.h"
 #include "host/containers/jpeg_quality.h"
 #include "tests/host/support/jpeg_tools.h"
-#include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 
 namespace {
-
-ByteSpan Span(const std::string& bytes)
-{
-    return ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-}
 
 // A picture with edges, ramps and a little noise, as photographs have.
 TestImage Picture(int width, int height, int channels)
@@ -35,13 +30,8 @@ TestImage Picture(int width, int height, int channels)
     return image;
 }
 
-std::string Segment(int marker, const std::string& payload)
-{
-    return JpegSegmentBytes(JpegSegment{marker, payload});
-}
-
 // A table segment of one table, entries given row by row, 8 or 16 bits.
-std::string TableSegment(int id, const std::vector<int>& natural, int precision)
+JpegSegment TableSegment(int id, const std::vector<int>& natural, int precision)
 {
     std::string payload(1, char((precision == 16 ? 0x10 : 0) | id));
     for (int k = 0; k < 64; ++k) {
@@ -50,7 +40,7 @@ std::string TableSegment(int id, const std::vector<int>& natural, int precision)
             payload += char(entry >> 8);
         payload += char(entry);
     }
-    return Segment(0xDB, payload);
+    return JpegSegment{0xDB, payload};
 }
 
 std::vector<int> Scaled(int quality, int chroma)
@@ -61,21 +51,14 @@ std::vector<int> Scaled(int quality, int chroma)
 }
 
 // A frame header of 16 x 16 pixels: each component's factors (0xHV) and table.
-std::string Frame(const std::vector<std::pair<int, int>>& components, int marker = 0xC0)
+JpegSegment Frame(const std::vector<std::pair<int, int>>& components, int marker = 0xC0)
 {
     std::string payload = std::string("\x08\x00\x10\x00\x10", 5) + char(components.size());
     for (size_t i = 0; i < components.size(); ++i)
         payload += std::string{char(i + 1), char(components[i].first), char(components[i].second)};
-    return Segment(marker, payload);
+    return JpegSegment{marker, payload};
 }
 
-std::string Jpeg(const std::vector<std::string>& segments)
-{
-    std::string file = "\xFF\xD8";
-    for (const std::string& segment : segments)
-        file += segment;
-    return file + std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00 data \xFF\xD9", 19);
-}
 
 struct SamplingCase {
     const char* option;
@@ -133,7 +116,7 @@ TEST(JpegCoding, TablesNotQuiteStandardGetTheNearestQuality)
 {
     struct Case {
         const char* name;
-        std::vector<std::string> tables;
+        std::vector<JpegSegment> tables;
         std::vector<std::pair<int, int>> components;
         int quality;
         int exact;
@@ -159,9 +142,9 @@ TEST(JpegCoding, TablesNotQuiteStandardGetTheNearestQuality)
          {TableSegment(0, Scaled(30, 0), 8), TableSegment(0, Scaled(60, 0), 8)}, {{0x11, 0}}, 60, 1},
     };
     for (const Case& test : cases) {
-        std::vector<std::string> segments = test.tables;
+        std::vector<JpegSegment> segments = test.tables;
         segments.push_back(Frame(test.components));
-        const JpegCoding coding = ReadJpegCoding(Span(Jpeg(segments)));
+        const JpegCoding coding = ReadJpegCoding(Span(JpegHeader(segments)));
         ASSERT_TRUE(coding.known) << test.name;
         EXPECT_EQ(coding.quality, test.quality) << test.name;
         EXPECT_EQ(coding.standardTables, test.exact) << test.name;
@@ -172,7 +155,7 @@ TEST(JpegCoding, TablesNotQuiteStandardGetTheNearestQuality)
 // counts, and a direction loses resolution only where it has at most half.
 TEST(JpegCoding, UnevenFactorsGiveTheSamplingThatKeepsAllOfTheChroma)
 {
-    const std::string tables = TableSegment(0, Scaled(75, 0), 8) + TableSegment(1, Scaled(75, 1), 8);
+    const JpegSegment luminance = TableSegment(0, Scaled(75, 0), 8), chrominance = TableSegment(1, Scaled(75, 1), 8);
     const struct {
         int luminance, blue, red;
         JpegSampling sampling;
@@ -182,8 +165,8 @@ TEST(JpegCoding, UnevenFactorsGiveTheSamplingThatKeepsAllOfTheChroma)
         {0x11, 0x22, 0x22, Sampling444},
     };
     for (const auto& test : cases) {
-        const JpegCoding coding =
-            ReadJpegCoding(Span(Jpeg({tables, Frame({{test.luminance, 0}, {test.blue, 1}, {test.red, 1}})})));
+        const JpegCoding coding = ReadJpegCoding(Span(
+            JpegHeader({luminance, chrominance, Frame({{test.luminance, 0}, {test.blue, 1}, {test.red, 1}})})));
         ASSERT_TRUE(coding.known) << std::hex << test.luminance << " " << test.blue << " " << test.red;
         EXPECT_STREQ(SamplingName(coding.sampling), SamplingName(test.sampling))
             << std::hex << test.luminance << " " << test.blue << " " << test.red;
@@ -192,9 +175,10 @@ TEST(JpegCoding, UnevenFactorsGiveTheSamplingThatKeepsAllOfTheChroma)
 
 TEST(JpegCoding, HeadersThatMakeNoSenseLeaveTheCodingUnknown)
 {
-    const std::string tables = TableSegment(0, Scaled(75, 0), 8) + TableSegment(1, Scaled(75, 1), 8);
-    const std::string frame = Frame({{0x22, 0}, {0x11, 1}, {0x11, 1}});
-    std::string truncatedTable = TableSegment(0, Scaled(75, 0), 8);
+    const JpegSegment luminance = TableSegment(0, Scaled(75, 0), 8), chrominance = TableSegment(1, Scaled(75, 1), 8);
+    const JpegSegment frame = Frame({{0x22, 0}, {0x11, 1}, {0x11, 1}});
+    const std::string tables = JpegSegmentBytes(luminance) + JpegSegmentBytes(chrominance);
+    std::string truncatedTable = JpegSegmentBytes(luminance);
     truncatedTable[3] = char(40);  // its length ends inside the entries
     struct Case {
         const char* name;
@@ -202,23 +186,24 @@ TEST(JpegCoding, HeadersThatMakeNoSenseLeaveTheCodingUnknown)
         int known;
     };
     const Case cases[] = {
-        {"sound", Jpeg({tables, frame}), 1},
-        {"tables after the frame header", Jpeg({frame, tables}), 1},
-        {"progressive", Jpeg({tables, Frame({{0x22, 0}, {0x11, 1}, {0x11, 1}}, 0xC2)}), 1},
-        {"not a JPEG", "GIF89a" + tables + frame, 0},
-        {"no frame header", Jpeg({tables}), 0},
-        {"a table no frame uses is missing", Jpeg({TableSegment(0, Scaled(75, 0), 8), frame}), 0},
-        {"no components", Jpeg({tables, Frame({})}), 0},
-        {"five components", Jpeg({tables, Frame({{0x11, 0}, {0x11, 1}, {0x11, 1}, {0x11, 1}, {0x11, 1}})}), 0},
-        {"a sampling factor of 0", Jpeg({tables, Frame({{0x20, 0}, {0x11, 1}, {0x11, 1}})}), 0},
-        {"a sampling factor of 5", Jpeg({tables, Frame({{0x51, 0}, {0x11, 1}, {0x11, 1}})}), 0},
-        {"a table number of 4", Jpeg({tables, Frame({{0x11, 4}})}), 0},
-        {"two frame headers", Jpeg({tables, frame, frame}), 0},
-        {"a table whose segment ends inside it", Jpeg({tables, truncatedTable + frame}), 0},
-        {"a table of precision 2", Jpeg({Segment(0xDB, std::string(1, '\x20') + std::string(128, '\x01')), frame}), 0},
-        {"a length past the end", "\xFF\xD8" + tables + std::string("\xFF\xC0\x01\x00\x08", 5), 0},
-        {"bytes that are no marker", "\xFF\xD8" + tables + "junk" + frame, 0},
-        {"the scan before the frame", "\xFF\xD8" + tables + std::string("\xFF\xDA\x00\x02", 4) + frame, 0},
+        {"sound", JpegHeader({luminance, chrominance, frame}), 1},
+        {"tables after the frame header", JpegHeader({frame, luminance, chrominance}), 1},
+        {"progressive", JpegHeader({luminance, chrominance, Frame({{0x22, 0}, {0x11, 1}, {0x11, 1}}, 0xC2)}), 1},
+        {"not a JPEG", "GIF89a" + tables + JpegSegmentBytes(frame), 0},
+        {"no frame header", JpegHeader({luminance, chrominance}), 0},
+        {"a table no frame uses is missing", JpegHeader({luminance, frame}), 0},
+        {"no components", JpegHeader({luminance, chrominance, Frame({})}), 0},
+        {"five components",
+         JpegHeader({luminance, chrominance, Frame({{0x11, 0}, {0x11, 1}, {0x11, 1}, {0x11, 1}, {0x11, 1}})}), 0},
+        {"a sampling factor of 0", JpegHeader({luminance, chrominance, Frame({{0x20, 0}, {0x11, 1}, {0x11, 1}})}), 0},
+        {"a sampling factor of 5", JpegHeader({luminance, chrominance, Frame({{0x51, 0}, {0x11, 1}, {0x11, 1}})}), 0},
+        {"a table number of 4", JpegHeader({luminance, chrominance, Frame({{0x11, 4}})}), 0},
+        {"two frame headers", JpegHeader({luminance, chrominance, frame, frame}), 0},
+        {"a table whose segment ends inside it", "\xFF\xD8" + tables + truncatedTable + JpegSegmentBytes(frame), 0},
+        {"a table of precision 2", JpegHeader({{0xDB, std::string(1, '\x20') + std::string(128, '\x01')}, frame}), 0},
+        {"a length past the end", "\xFF\xD8" + tables + Literal("\xFF\xC0\x01\x00\x08"), 0},
+        {"bytes that are no marker", "\xFF\xD8" + tables + "junk" + JpegSegmentBytes(frame), 0},
+        {"the scan before the frame", "\xFF\xD8" + tables + Literal("\xFF\xDA\x00\x02") + JpegSegmentBytes(frame), 0},
     };
     for (const Case& test : cases)
         EXPECT_EQ(ReadJpegCoding(Span(test.file)).known, test.known) << test.name;

@@ -26,12 +26,6 @@ struct CleanUp : testing::Environment {
 };
 testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
 
-std::string FileText(const std::string& path)
-{
-    const std::vector<unsigned char> bytes = FileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 JpegFacts FactsOf(const std::string& path)
 {
     return ReadJpegFacts(FileText(path));

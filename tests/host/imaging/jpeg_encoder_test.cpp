@@ -14,6 +14,7 @@
 #include "tests/host/support/jpeg_facts.h"
 #include "tests/host/support/jpeg_tools.h"
 #include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(JpegEncoder, TablesAreThoseOfTheQualityAtEveryQuality)
         const JpegFacts facts = ReadJpegFacts(ours);
         EXPECT_EQ(facts.quality, quality);
         EXPECT_TRUE(facts.exact) << quality;
-        const JpegCoding coding = ReadJpegCoding(ByteSpan{reinterpret_cast<const uint8_t*>(ours.data()), ours.size()});
+        const JpegCoding coding = ReadJpegCoding(Span(ours));
         EXPECT_EQ(coding.quality, quality);
         const std::string reference = Cjpeg(picture, "-quality " + std::to_string(quality) + " -sample 1x1");
         if (quality >= 25) {
