@@ -105,7 +105,9 @@ void CameraJpeg(const std::string& folder, Fixture* made)
     fixture.exif = exif;
     fixture.exif.replace(linkAt, 4, std::string(4, '\0'));
     const std::string profile = TestProfile(70000, 1);  // two APP2 segments
-    fixture.jpegKept = {{0xE1, Literal("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta>camera</x:xmpmeta>")},
+    fixture.jpegKept = {{0xE1, Literal("http://ns.adobe.com/xap/1.0/\0<?xpacket begin=\"\xEF\xBB\xBF\" "
+                                       "id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                                       "camera</x:xmpmeta><?xpacket end=\"w\"?>")},
                         {0xFE, "a comment from the camera"}};
     std::vector<JpegSegment> segments = {{0xE1, Exif(exif)}, fixture.jpegKept[0]};
     for (const JpegSegment& segment : IccSegments(profile))

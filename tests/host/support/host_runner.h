@@ -1,6 +1,8 @@
 #pragma once
 // Runs monohost.exe as a child process and collects what it did: exit code,
-// stdout, stderr. Optionally plays the person at the module's dialog.
+// stdout, stderr. Optionally plays the person at the module's dialog. Every
+// image file the run wrote is checked by its format's validator
+// (output_validators.h): each complaint fails the test that ran it.
 #include <string>
 #include <vector>
 

@@ -224,13 +224,15 @@ std::string StoredZlib(const std::string& data)
 std::string TestProfile(size_t size, int seed)
 {
     std::string profile(size, '\0');
-    // No tags (a count of 0 at 128), which readers that check the tag
-    // table take.
-    for (size_t i = 132; i < size; ++i)
+    for (size_t i = 152; i < size; ++i)
         profile[i] = char(i * 7 + size_t(seed) * 13 + i / 251);
     const std::string header = Number(unsigned(size), 4, 1) + "ZQ  " + Number(0x02100000, 4, 1) + "mntrRGB XYZ ";
     profile.replace(0, header.size(), header);
     profile.replace(36, 4, "acsp");
+    // One tag, a copyright text holding the rest, so that readers that check
+    // the tag table take it.
+    profile.replace(128, 24, Number(1, 4, 1) + "cprt" + Number(144, 4, 1) + Number(unsigned(size - 144), 4, 1) +
+                                 std::string("text\0\0\0\0", 8));
     return profile;
 }
 
