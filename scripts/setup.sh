@@ -5,10 +5,11 @@
 # tests' outputs again natively, apart from Wine's imaging component.
 set -euo pipefail
 
-# The validators (libtiff-tools to libimage-exiftool-perl) check every file
-# that the host's tests make monohost write.
+# zlib, native and for MinGW, inflates PNG text to check it; the validators
+# (libtiff-tools to libimage-exiftool-perl) check every file that the host's
+# tests make monohost write.
 packages=(cmake make g++ googletest g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
-          binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-utils
+          binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-utils zlib1g-dev libz-mingw-w64-dev
           python3-pil libtiff-tools pngcheck jpeginfo gifsicle libimage-exiftool-perl "$@")
 
 missing=()

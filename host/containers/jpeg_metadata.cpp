@@ -36,11 +36,12 @@ std::string Identifier(ByteSpan payload)
     return text;
 }
 
-std::string SegmentName(uint32_t marker, ByteSpan payload)
+// "segment APP3", or "segments APP3" for more than one.
+std::string SegmentName(uint32_t marker, ByteSpan payload, int many = 0)
 {
     const std::string id = Identifier(payload);
     const std::string name = marker == comment ? "COM" : "APP" + std::to_string(marker - app0);
-    return "segment " + name + (id.empty() ? "" : " \"" + id + "\"");
+    return (many ? "segments " : "segment ") + name + (id.empty() ? "" : " \"" + id + "\"");
 }
 
 Bytes Segment(uint32_t marker, ByteSpan payload)
@@ -66,26 +67,25 @@ void ReadJfif(ByteSpan payload, PageMetadata* page)
     page->resolution = Resolution{1, x * perInch, y * perInch};
 }
 
-void ReadExifSegment(ByteSpan payload, ImageMetadata* metadata, Resolution* exifResolution,
-                     std::vector<std::string>* notes)
+void ReadExifSegment(ByteSpan payload, ImageMetadata* metadata, Resolution* exifResolution, MetadataNotes* notes)
 {
     ByteSpan body;
     SubSpan(payload, 6, payload.size - 6, &body);
     int orientation = 0;
     if (!metadata->exif.empty()) {
-        notes->push_back("a second EXIF segment is not kept");
+        notes->Add("a second EXIF segment is not kept", "EXIF segments after the first are not kept");
     } else if (!ReadExif(body, &orientation, exifResolution)) {
-        notes->push_back("the EXIF data is damaged and is not kept");
+        notes->Add("the EXIF data is damaged and is not kept");
     } else {
         metadata->exif = CopyOf(body);
         metadata->pages[0].orientation = orientation;
         if (DropExifThumbnail(&metadata->exif))
-            notes->push_back("the EXIF thumbnail, a picture of the image before filtering, is not kept");
+            notes->Add("the EXIF thumbnail, a picture of the image before filtering, is not kept");
     }
 }
 
 // The pieces in the order of their numbers, when they are all there.
-void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, std::vector<std::string>* notes)
+void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, MetadataNotes* notes)
 {
     if (pieces.empty())
         return;
@@ -93,14 +93,13 @@ void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, std::vector
     Bytes profile;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].number != i + 1 || pieces[i].count != pieces.size()) {
-            notes->push_back(
-                "the colour profile's APP2 segments are incomplete or out of order: the profile is not kept");
+            notes->Add("the colour profile's APP2 segments are incomplete or out of order: the profile is not kept");
             return;
         }
         Append(&profile, pieces[i].data);
     }
     if (!IsIccProfile(SpanOf(profile))) {
-        notes->push_back("the colour profile is damaged and is not kept");
+        notes->Add("the colour profile is damaged and is not kept");
         return;
     }
     page->profile = profile;
@@ -122,7 +121,7 @@ size_t InsertionPoint(ByteSpan encoded)
 
 }  // namespace
 
-void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes)
+void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes)
 {
     PageMetadata& page = metadata->pages[0];
     Resolution exifResolution = {0, 0, 0};
@@ -132,8 +131,8 @@ void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
     for (;;) {
         uint32_t byte = 0, marker = 0, length = 0;
         if (!ReadByte(file, at, &byte) || byte != 0xFF) {
-            notes->push_back("the JPEG's metadata ends at byte " + std::to_string(at) +
-                             " in bytes that are not a segment: what follows is not kept");
+            notes->Add("the JPEG's metadata ends at byte " + std::to_string(at) +
+                       " in bytes that are not a segment: what follows is not kept");
             break;
         }
         while (ReadByte(file, at + 1, &marker) && marker == 0xFF)
@@ -146,17 +145,16 @@ void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
         }
         ByteSpan payload;
         if (!ReadBe16(file, at + 2, &length) || length < 2 || !SubSpan(file, at + 4, length - 2, &payload)) {
-            notes->push_back("the JPEG's segment at byte " + std::to_string(at) +
-                             " is damaged (its length passes the end of the file): it and what follows are not kept");
+            notes->Add("the JPEG's segment at byte " + std::to_string(at) +
+                       " is damaged (its length passes the end of the file): it and what follows are not kept");
             break;
         }
         // A length that is wrong but inside the file leads to bytes that are
         // no marker: the segment is not what it says and is not kept.
         uint32_t next = 0;
         if (!ReadByte(file, at + 2 + length, &next) || next != 0xFF) {
-            notes->push_back("the JPEG's " + SegmentName(marker, payload) + " at byte " +
-                             std::to_string(at) + " is damaged (its length leads to no next segment): it and what "
-                             "follows are not kept");
+            notes->Add("the JPEG's " + SegmentName(marker, payload) + " at byte " + std::to_string(at) +
+                       " is damaged (its length leads to no next segment): it and what follows are not kept");
             break;
         }
         at += 2 + length;
@@ -179,7 +177,9 @@ void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
         } else if (marker >= app0 && marker <= 0xEF && marker != app14) {
             // The encoder writes its own JFIF header and colour transform
             // (APP14); anything else of this kind is named.
-            notes->push_back("JPEG " + SegmentName(marker, payload) + " is not kept");
+            notes->AddToGroup("more JPEG segments of other kinds are not kept",
+                              "JPEG " + SegmentName(marker, payload) + " is not kept",
+                              "JPEG " + SegmentName(marker, payload, 1) + " are not kept");
         }
     }
     JoinIccPieces(iccPieces, &page, notes);
