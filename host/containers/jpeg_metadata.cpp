@@ -1,6 +1,7 @@
 #include "host/containers/jpeg_metadata.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/containers/exif.h"
 
@@ -103,6 +104,36 @@ void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, MetadataNot
         return;
     }
     page->profile = profile;
+}
+
+// A whole number of dots a centimetre that `dpi` stands for, and not one of
+// dots an inch (which the encoder writes itself); 0 when it is none.
+uint32_t WholePerCentimetre(double dpi)
+{
+    const double perCentimetre = dpi / 2.54;
+    const double whole = std::round(perCentimetre);
+    if (std::fabs(dpi - std::round(dpi)) < 1e-6 || std::fabs(perCentimetre - whole) >= 1e-6 || whole < 1 ||
+        whole > 65535)
+        return 0;
+    return uint32_t(whole);
+}
+
+// The density in dots a centimetre where the resolution is a whole number of
+// them (a JFIF header in centimetres, or a PNG's pixels a metre): the encoder
+// writes dots an inch, whole, which would change the unit and the value.
+void KeepCentimetres(const Resolution& resolution, Bytes* spliced)
+{
+    const uint32_t x = resolution.known ? WholePerCentimetre(resolution.x) : 0;
+    const uint32_t y = resolution.known ? WholePerCentimetre(resolution.y) : 0;
+    uint32_t marker = 0, length = 0;
+    const ByteSpan file = SpanOf(*spliced);
+    // The encoder's JFIF header right after the start of the image.
+    if (x == 0 || y == 0 || !ReadByte(file, 3, &marker) || marker != app0 || !ReadBe16(file, 4, &length) ||
+        length < 16 || !StartsWith(ByteSpan{file.data + 6, file.size - 6}, "JFIF\0", 5))
+        return;
+    (*spliced)[13] = 2;
+    Patch16(spliced, 14, x, 1);
+    Patch16(spliced, 16, y, 1);
 }
 
 // Where the encoder's segments after its JFIF header begin, or 0.
@@ -222,6 +253,7 @@ int WriteJpegMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* sp
     segments.insert(segments.end(), metadata.jpegSegments.begin(), metadata.jpegSegments.end());
 
     spliced->assign(encoded.data, encoded.data + insertAt);
+    KeepCentimetres(page.resolution, spliced);
     for (const Bytes& segment : segments)
         Append(spliced, SpanOf(segment));
     Append(spliced, ByteSpan{encoded.data + insertAt, encoded.size - insertAt});
