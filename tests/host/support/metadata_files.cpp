@@ -221,6 +221,20 @@ std::string StoredZlib(const std::string& data)
     return stream + Number(b << 16 | a, 4, 1);
 }
 
+std::string PalettePng(int width, int height, const std::vector<unsigned>& palette,
+                       const std::vector<unsigned char>& indices)
+{
+    std::string plte, rows;
+    for (unsigned colour : palette)
+        plte += std::string{char(colour >> 16), char(colour >> 8), char(colour)};
+    for (int y = 0; y < height; ++y)
+        rows += '\0' + std::string(indices.begin() + y * width, indices.begin() + (y + 1) * width);
+    const std::string header = Number(unsigned(width), 4, 1) + Number(unsigned(height), 4, 1) + "\x08\x03" +
+                               std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1A\n") + PngChunkBytes({"IHDR", header}) + PngChunkBytes({"PLTE", plte}) +
+           PngChunkBytes({"IDAT", StoredZlib(rows)}) + PngChunkBytes({"IEND", ""});
+}
+
 std::string TestProfile(size_t size, int seed)
 {
     std::string profile(size, '\0');

@@ -1,0 +1,106 @@
+// What the container code tells of a file is a handful of lines whatever the
+// file holds: the same note again is counted, and of many notes of one
+// kind the first few are named and the rest counted in one line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host/containers/metadata_carry.h"
+#include "tests/host/support/metadata_files.h"
+
+namespace {
+
+template <size_t size>
+std::string Literal(const char (&text)[size])
+{
+    return std::string(text, size - 1);
+}
+
+ByteSpan Span(const std::string& bytes)
+{
+    return ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::string Png(const std::string& chunks)
+{
+    return Literal("\x89PNG\r\n\x1A\n") + PngChunkBytes({"IHDR", Literal("\0\0\0\x04\0\0\0\x04\x08\x02\0\0\0")}) +
+           chunks + PngChunkBytes({"IDAT", "pixels"}) + PngChunkBytes({"IEND", ""});
+}
+
+// The private ancillary chunk types, 26 * 26 * 52 of them, by number: aaAa,
+// baAa... (the third letter is upper case in every type a PNG may hold).
+const size_t privateTypes = 26 * 26 * 52;
+
+std::string PrivateType(size_t number)
+{
+    std::string type = "aaAa";
+    type[0] = char('a' + number % 26);
+    type[1] = char('a' + number / 26 % 26);
+    const size_t last = number / 676 % 52;
+    type[3] = char(last < 26 ? 'a' + last : 'A' + last - 26);
+    return type;
+}
+
+struct NotesCase {
+    const char* name;
+    std::string file;
+    ImageContainer container;
+    std::vector<std::string> lines;  // exactly these
+};
+
+std::vector<NotesCase> NotesCases()
+{
+    std::string distinct, same, damaged, segments;
+    for (size_t i = 0; i < privateTypes; ++i)
+        if (PrivateType(i) != "fdAT")  // APNG's, which has a note of its own
+            distinct += PngChunkBytes({PrivateType(i), ""});
+    for (size_t i = 0; i < 80000; ++i)
+        same += PngChunkBytes({"prIv", ""});
+    for (int i = 0; i < 10; ++i) {
+        std::string chunk = PngChunkBytes({"tEXt", Literal("Title\0a title")});
+        chunk.back() = char(chunk.back() ^ 1);
+        damaged += chunk;
+    }
+    for (size_t i = 0; i < 250000; ++i)
+        segments += Literal("\xFF\xE3\x00\x02");
+    const std::string jpeg = "\xFF\xD8" + segments + Literal("\xFF\xDA\x00\x02 scan \xFF\xD9");
+    const size_t first = 33, chunk = 25;  // where the first damaged chunk is, and each one's size
+    std::vector<std::string> damagedLines;
+    for (size_t i = 0; i < 4; ++i)
+        damagedLines.push_back("the PNG's tEXt chunk at byte " + std::to_string(first + i * chunk) +
+                               " is damaged and is not kept");
+    damagedLines.push_back("6 more damaged PNG chunks are not kept");
+    return {
+        {"35,151 chunks of as many types", Png(distinct), ContainerPng,
+         {"PNG chunk aaAa is not kept", "PNG chunk baAa is not kept", "PNG chunk caAa is not kept",
+          "PNG chunk daAa is not kept", "35,147 more PNG chunks of other types are not kept"}},
+        {"80,000 chunks of one type", Png(same), ContainerPng, {"80,000 PNG chunks prIv are not kept"}},
+        {"damaged chunks", Png(damaged), ContainerPng, damagedLines},
+        {"250,000 empty APP3 segments", jpeg, ContainerJpeg, {"250,000 JPEG segments APP3 are not kept"}},
+    };
+}
+
+TEST(HostNotes, AnyFileGivesAHandfulOfLines)
+{
+    for (const NotesCase& c : NotesCases()) {
+        std::vector<std::string> notes;
+        ImageMetadata metadata;
+        const auto start = std::chrono::steady_clock::now();
+        ReadImageMetadata(Span(c.file), c.container, 1, &metadata, &notes);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(Joined(notes), Joined(c.lines)) << c.name;
+        printf("%s (%zu bytes): read in %.3f s\n", c.name, c.file.size(), seconds);
+    }
+}
+
+}  // namespace
