@@ -213,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckSound(metadata, pages);
 
     const size_t written = HoldsPages(output) ? pages : 1;
-    const std::vector<EncodedPage> encoded(written, EncodedPage{1, 1, -1, 0});
+    const std::vector<EncodedPage> encoded(written, EncodedPage{1, 1, -1});
     Bytes spliced;
     if (!CarryMetadata(metadata, output, encoded, SpanOf(PlainFile(output, written)), &spliced, &notKept))
         FuzzFail("the plain %s file did not take the metadata", ContainerName(output));
@@ -226,6 +226,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The input as an encoder's file: whatever happens, nothing is read
     // outside it.
-    CarryMetadata(metadata, source, std::vector<EncodedPage>(pages, EncodedPage{1, 1, 0, 0}), file, &spliced, &notKept);
+    CarryMetadata(metadata, source, std::vector<EncodedPage>(pages, EncodedPage{1, 1, 0}), file, &spliced, &notKept);
     return 0;
 }

@@ -79,7 +79,7 @@ struct ImageMetadata {
 struct EncodedPage {
     int width, height;
     int transparentIndex;  // GIF: the palette entry of transparent pixels, or -1
-    int channels;          // 1 grey, 2 grey and alpha, 3 colour, 4 colour and alpha; 0: not told
+    int channels = 0;      // 1 grey, 2 grey and alpha, 3 colour, 4 colour and alpha; 0: not told
 };
 
 ImageContainer ContainerBySignature(ByteSpan file);
