@@ -144,9 +144,15 @@ void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* not
     }
     if (unknown.empty())
         return;
+    // A file may name thousands of tags: the first few stand for the rest.
+    const size_t named = 8;
     std::string names;
+    size_t count = 0;
     for (uint32_t tag : unknown)
-        names += (names.empty() ? "" : ", ") + TagName(tag);
+        if (count++ < named)
+            names += (names.empty() ? "" : ", ") + TagName(tag);
+    if (count > named)
+        names += " and " + CountText(count - named) + " more";
     notes->Add("TIFF fields not kept: " + names);
 }
 

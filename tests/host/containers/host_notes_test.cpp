@@ -74,6 +74,10 @@ std::vector<NotesCase> NotesCases()
     for (size_t i = 0; i < 250000; ++i)
         segments += Literal("\xFF\xE3\x00\x02");
     const std::string jpeg = "\xFF\xD8" + segments + Literal("\xFF\xDA\x00\x02 scan \xFF\xD9");
+    std::vector<TiffTestField> fields;
+    for (int tag = 60000; tag < 63000; ++tag)
+        fields.push_back({tag, 1, 1, "x"});
+    const std::string tiff = TiffFile({{TestImage{2, 2, 3, std::vector<unsigned char>(12, 9)}, fields}}, 0);
     const size_t first = 33, chunk = 25;  // where the first damaged chunk is, and each one's size
     std::vector<std::string> damagedLines;
     for (size_t i = 0; i < 4; ++i)
@@ -87,6 +91,8 @@ std::vector<NotesCase> NotesCases()
         {"80,000 chunks of one type", Png(same), ContainerPng, {"80,000 PNG chunks prIv are not kept"}},
         {"damaged chunks", Png(damaged), ContainerPng, damagedLines},
         {"250,000 empty APP3 segments", jpeg, ContainerJpeg, {"250,000 JPEG segments APP3 are not kept"}},
+        {"3,000 TIFF fields of other tags", tiff, ContainerTiff,
+         {"TIFF fields not kept: 60000, 60001, 60002, 60003, 60004, 60005, 60006, 60007 and 2,992 more"}},
     };
 }
 

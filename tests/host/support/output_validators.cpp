@@ -51,11 +51,12 @@ const KnownComplaint knownComplaints[] = {
     // write; monohost carries the EXIF data as its input holds it, and
     // makes none but the orientation's.
     {"exiftool", "Missing required JPEG ", "EXIF data carried as the input holds it"},
-    // The imaging component's TIFF encoder writes no strip rows or
-    // resolution when it is given none.
-    {"exiftool", "Missing required TIFF IFD0 tag 0x0116 RowsPerStrip", "the TIFF encoder's own fields"},
-    {"exiftool", "Missing required TIFF IFD0 tag 0x011a XResolution", "the TIFF encoder's own fields"},
-    {"exiftool", "Missing required TIFF IFD0 tag 0x011b YResolution", "the TIFF encoder's own fields"},
+    // Baseline fields that a TIFF output lacks where the imaging
+    // component's encoder writes none (the strips' rows, a resolution for a
+    // picture that names none): monohost's TIFF writer is to add them.
+    {"exiftool", "Missing required TIFF IFD0 tag 0x0116 RowsPerStrip", "a TIFF output's missing baseline field"},
+    {"exiftool", "Missing required TIFF IFD0 tag 0x011a XResolution", "a TIFF output's missing baseline field"},
+    {"exiftool", "Missing required TIFF IFD0 tag 0x011b YResolution", "a TIFF output's missing baseline field"},
 };
 
 const KnownComplaint* Known(const std::string& program, const std::string& complaint)
