@@ -86,31 +86,35 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
     return result;
 }
 
+// An encoder option; an encoder without it encodes as it would.
+void SetOption(IPropertyBag2* properties, const wchar_t* name, VARIANT value)
+{
+    PROPBAG2 option = {};
+    option.pstrName = const_cast<LPOLESTR>(name);
+    properties->Write(1, &option, &value);
+}
+
 // Rows unfiltered: the encoder's own choice, trying every filter on each row,
 // took twice as long or longer for the tints' colours under Wine, and three
 // times as long for 8-bit greys; the files come out about two fifths larger
 // for greys, a quarter for the hue tint, and smaller for the hue and
-// saturation tint. An encoder without the option encodes as it would.
+// saturation tint.
 void ChoosePngFilter(IPropertyBag2* properties)
 {
-    PROPBAG2 option = {};
-    option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
     VARIANT value = {};
     value.vt = VT_UI1;
     value.bVal = WICPngFilterNone;
-    properties->Write(1, &option, &value);
+    SetOption(properties, L"FilterOption", value);
 }
 
 // A bitmap with alpha in a version 5 header, where the encoder has the
 // option (Windows 8 on); one without it writes its own formats.
 void AskBmpAlpha(IPropertyBag2* properties)
 {
-    PROPBAG2 option = {};
-    option.pstrName = const_cast<LPOLESTR>(L"EnableV5Header32bppBGRA");
     VARIANT value = {};
     value.vt = VT_BOOL;
     value.boolVal = VARIANT_TRUE;
-    properties->Write(1, &option, &value);
+    SetOption(properties, L"EnableV5Header32bppBGRA", value);
 }
 
 // A picture whose every pixel is grey, written as 8-bit grey: it decodes to

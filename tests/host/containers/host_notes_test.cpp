@@ -9,19 +9,9 @@
 
 #include "host/containers/metadata_carry.h"
 #include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 
 namespace {
-
-template <size_t size>
-std::string Literal(const char (&text)[size])
-{
-    return std::string(text, size - 1);
-}
-
-ByteSpan Span(const std::string& bytes)
-{
-    return ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-}
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -29,12 +19,6 @@ std::string Joined(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
-}
-
-std::string Png(const std::string& chunks)
-{
-    return Literal("\x89PNG\r\n\x1A\n") + PngChunkBytes({"IHDR", Literal("\0\0\0\x04\0\0\0\x04\x08\x02\0\0\0")}) +
-           chunks + PngChunkBytes({"IDAT", "pixels"}) + PngChunkBytes({"IEND", ""});
 }
 
 // The private ancillary chunk types, 26 * 26 * 52 of them, by number: aaAa,
@@ -60,16 +44,17 @@ struct NotesCase {
 
 std::vector<NotesCase> NotesCases()
 {
-    std::string distinct, same, damaged, segments;
+    std::vector<PngChunk> distinct, same;
     for (size_t i = 0; i < privateTypes; ++i)
         if (PrivateType(i) != "fdAT")  // APNG's, which has a note of its own
-            distinct += PngChunkBytes({PrivateType(i), ""});
-    for (size_t i = 0; i < 80000; ++i)
-        same += PngChunkBytes({"prIv", ""});
+            distinct.push_back({PrivateType(i), ""});
+    same.assign(80000, {"prIv", ""});
+    // Chunks whose check sum is wrong, spliced in after the image header.
+    std::string damaged = PngWith({}), segments;
     for (int i = 0; i < 10; ++i) {
         std::string chunk = PngChunkBytes({"tEXt", Literal("Title\0a title")});
         chunk.back() = char(chunk.back() ^ 1);
-        damaged += chunk;
+        damaged.insert(33 + size_t(i) * chunk.size(), chunk);
     }
     for (size_t i = 0; i < 250000; ++i)
         segments += Literal("\xFF\xE3\x00\x02");
@@ -85,11 +70,11 @@ std::vector<NotesCase> NotesCases()
                                " is damaged and is not kept");
     damagedLines.push_back("6 more damaged PNG chunks are not kept");
     return {
-        {"35,151 chunks of as many types", Png(distinct), ContainerPng,
+        {"35,151 chunks of as many types", PngWith(distinct), ContainerPng,
          {"PNG chunk aaAa is not kept", "PNG chunk baAa is not kept", "PNG chunk caAa is not kept",
           "PNG chunk daAa is not kept", "35,147 more PNG chunks of other types are not kept"}},
-        {"80,000 chunks of one type", Png(same), ContainerPng, {"80,000 PNG chunks prIv are not kept"}},
-        {"damaged chunks", Png(damaged), ContainerPng, damagedLines},
+        {"80,000 chunks of one type", PngWith(same), ContainerPng, {"80,000 PNG chunks prIv are not kept"}},
+        {"damaged chunks", damaged, ContainerPng, damagedLines},
         {"250,000 empty APP3 segments", jpeg, ContainerJpeg, {"250,000 JPEG segments APP3 are not kept"}},
         {"3,000 TIFF fields of other tags", tiff, ContainerTiff,
          {"TIFF fields not kept: 60000, 60001, 60002, 60003, 60004, 60005, 60006, 60007 and 2,992 more"}},

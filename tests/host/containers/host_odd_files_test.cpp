@@ -13,6 +13,7 @@
 
 #include "tests/host/support/host_runner.h"
 #include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 #include "tests/host/support/test_images.h"
 #include "tests/host/support/wic_readback.h"
 
@@ -23,14 +24,9 @@ struct CleanUp : testing::Environment {
 };
 testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
 
-template <size_t size>
-std::string Literal(const char (&text)[size])
+std::string FileText(const std::string& path)
 {
-    return std::string(text, size - 1);
-}
-
-std::string Text(const std::vector<unsigned char>& bytes)
-{
+    const std::vector<unsigned char> bytes = FileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -46,7 +42,7 @@ std::string Plain(const std::string& folder, const std::string& extension, const
 {
     const std::string path = folder + "\\plain" + extension;
     EXPECT_TRUE(WriteTestImage(path, image)) << path;
-    return Text(FileBytes(path));
+    return FileText(path);
 }
 
 std::vector<std::string> ChunkTypes(const std::string& png)
@@ -143,7 +139,7 @@ void RunCases(const std::string& folder, const std::vector<OddCase>& cases)
                       1)
                 << c.name << ": " << warning << "\n" << run.err;
         if (c.check)
-            c.check(Text(FileBytes(output)), c.name);
+            c.check(FileText(output), c.name);
     }
 }
 

@@ -11,6 +11,8 @@ namespace {
 
 const DWORD runLimitMs = 120000;
 
+}  // namespace
+
 std::string Quote(const std::string& word)
 {
     if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos)
@@ -29,6 +31,8 @@ std::string Quote(const std::string& word)
     quoted.append(size_t(backslashes * 2), '\\');
     return quoted + "\"";
 }
+
+namespace {
 
 void Drain(HANDLE pipe, std::string* text)
 {

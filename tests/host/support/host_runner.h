@@ -19,6 +19,9 @@ std::string BinFolder();
 // titled "Monotone" of the child is answered so, as a person would.
 HostRun RunHost(const std::vector<std::string>& args, int personAnswer = 0);
 int CountLines(const std::string& text);
+// A word of a command line, quoted (when it must be) so that a program's C
+// runtime reads it back as it is.
+std::string Quote(const std::string& word);
 std::string Join(const std::vector<std::string>& words);
 // `text` with every `from` in it made `to` (a run's lines with another folder).
 std::string Replaced(std::string text, const std::string& from, const std::string& to);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/host/support/host_runner.h"
+
 namespace {
 
 // Under Wine, CreateProcess runs a Unix program named by its Windows path,
@@ -126,23 +128,6 @@ int ValidatorsRun()
         return reason.empty();
     }();
     return run;
-}
-
-std::string Quote(const std::string& word)
-{
-    std::string quoted = "\"";
-    int backslashes = 0;
-    for (char c : word) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(size_t(c == '"' ? backslashes * 2 + 1 : backslashes), '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(size_t(backslashes * 2), '\\');
-    return quoted + "\"";
 }
 
 std::string FileText(const std::string& path)
