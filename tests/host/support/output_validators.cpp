@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "tests/host/support/host_runner.h"
+#include "tests/host/support/test_images.h"
 
 namespace {
 
@@ -238,15 +239,9 @@ OutputFiles::File Snapshot(const std::string& path)
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> paths;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return paths;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            paths.push_back(folder + "\\" + found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    for (const std::string& name : FolderEntries(folder))
+        if (!IsFolder(folder + "\\" + name))
+            paths.push_back(folder + "\\" + name);
     return paths;
 }
 
