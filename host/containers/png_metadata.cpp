@@ -332,7 +332,8 @@ void ReadPngMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* note
                                          ? PngTextSound
                                          : ReadPngText(chunk.type, chunk.data, &inflateBudget, &keyword, &text);
         Bytes rawExif;
-        if (!chunk.crcRight || !LayoutSound(chunk) || textRead == PngTextDamaged) {
+        const RawExif raw = textRead == PngTextSound ? RawProfileExif(keyword, SpanOf(text), &rawExif) : NoRawExif;
+        if (!chunk.crcRight || !LayoutSound(chunk) || textRead == PngTextDamaged || raw == RawExifDamaged) {
             notes->AddToGroup("more damaged PNG chunks are not kept", damaged + " and is not kept");
         } else if (textRead == PngTextTooLarge) {
             notes->Add("the PNG's " + type + " chunk at byte " + std::to_string(chunk.at) +
@@ -346,7 +347,7 @@ void ReadPngMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* note
             resolutionSeen = 1;
         } else if (Is(chunk, "eXIf")) {
             TakeExif(chunk.data, "", metadata, notes);
-        } else if (RawProfileExif(keyword, SpanOf(text), &rawExif)) {
+        } else if (raw == RawExifRead) {
             // Kept as EXIF data, never as text: it may hold a thumbnail.
             TakeExif(SpanOf(rawExif), type + " chunk \"" + keyword + "\"", metadata, notes);
         } else if (IsAnyOf(chunk, colourTypes)) {

@@ -116,12 +116,15 @@ PngTextRead ReadPngText(const char* type, ByteSpan data, size_t* budget, std::st
     return Inflate(rest, budget, text, keep);
 }
 
-int RawProfileExif(const std::string& keyword, ByteSpan text, Bytes* exif)
+RawExif RawProfileExif(const std::string& keyword, ByteSpan text, Bytes* exif)
 {
     // The profile's name on a line of its own, its length in bytes on the
-    // next, then its bytes as hexadecimal digits over lines.
-    if (keyword != "Raw profile type exif" && keyword != "Raw profile type APP1")
-        return 0;
+    // next, then its bytes as hexadecimal digits over lines. An APP1 profile
+    // is EXIF data where it starts as an APP1 segment of EXIF does.
+    const int app1 = keyword == "Raw profile type APP1";
+    if (keyword != "Raw profile type exif" && !app1)
+        return NoRawExif;
+    const RawExif damaged = app1 ? NoRawExif : RawExifDamaged;
     size_t at = 0;
     while (at < text.size && IsSpace(text.data[at]))
         ++at;
@@ -133,23 +136,25 @@ int RawProfileExif(const std::string& keyword, ByteSpan text, Bytes* exif)
     for (; at < text.size && text.data[at] >= '0' && text.data[at] <= '9'; ++at) {
         length = length * 10 + (text.data[at] - '0');
         if (length > text.size)
-            return 0;  // two digits a byte: more than the text holds
+            return damaged;  // two digits a byte: more than the text holds
     }
     Bytes bytes;
     while (bytes.size() < length) {
         while (at < text.size && IsSpace(text.data[at]))
             ++at;
         if (at + 1 >= text.size)
-            return 0;
+            return damaged;
         const int high = HexDigit(text.data[at]), low = HexDigit(text.data[at + 1]);
         if (high < 0 || low < 0)
-            return 0;
+            return damaged;
         bytes.push_back(uint8_t(high << 4 | low));
         at += 2;
     }
     // Some tools keep the APP1 segment's identifier in front of the data.
     const ByteSpan all = SpanOf(bytes);
     const size_t skip = StartsWith(all, "Exif\0\0", 6) ? 6 : 0;
+    if (app1 && skip == 0)
+        return NoRawExif;
     *exif = Bytes(bytes.begin() + ptrdiff_t(skip), bytes.end());
-    return !exif->empty();
+    return exif->empty() ? damaged : RawExifRead;
 }

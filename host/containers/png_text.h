@@ -22,5 +22,8 @@ enum PngTextRead { PngTextSound, PngTextDamaged, PngTextTooLarge };
 PngTextRead ReadPngText(const char* type, ByteSpan data, size_t* budget, std::string* keyword, Bytes* text);
 
 // The EXIF data (the TIFF-structured body, without "Exif\0\0") that a text
-// chunk of this keyword and text holds as a raw profile; 0 when it holds none.
-int RawProfileExif(const std::string& keyword, ByteSpan text, Bytes* exif);
+// chunk of this keyword and text holds as a raw profile. A raw EXIF profile
+// whose digits cannot be read is damaged: it may hold a thumbnail all the
+// same, and is never kept as text.
+enum RawExif { NoRawExif, RawExifRead, RawExifDamaged };
+RawExif RawProfileExif(const std::string& keyword, ByteSpan text, Bytes* exif);

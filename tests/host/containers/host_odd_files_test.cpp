@@ -416,6 +416,15 @@ TEST(HostOddFiles, ARawExifProfileIsExif)
         {"to_tif", "raw.png", png, ".tif", {"--mode", "3"},
          {thumbnail, "not kept in the TIFF file: the EXIF data (camera, date, place) beside the orientation"},
          nullptr},
+        // Digits that cannot be read may hold a thumbnail all the same.
+        {"damaged", "damaged.png",
+         WithPngChunks(Plain(folder, ".png", PatternImage(9, 7, 3)),
+                       {{"tEXt", Literal("Raw profile type exif\0") + RawExifProfile(exif).replace(40, 2, "zz")}}),
+         ".png", {"--mode", "3"}, {"damaged.png: warning: the PNG's tEXt chunk at byte"},
+         [&](const std::string& file, const std::string& what) {
+             EXPECT_TRUE(ChunksOf(file, "tEXt").empty()) << what;
+             EXPECT_TRUE(ChunksOf(file, "eXIf").empty()) << what;
+         }},
     };
     RunCases(folder, cases);
 }
