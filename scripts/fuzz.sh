@@ -11,7 +11,7 @@
 # All targets in both sizes run side by side, one process each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh clang libclang-rt-14-dev g++-multilib
+bash scripts/setup.sh clang libclang-rt-14-dev g++-multilib lib32z1-dev
 
 seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))

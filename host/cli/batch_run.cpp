@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/cli/background_colour.h"
 #include "host/cli/batch_pipeline.h"
 #include "host/cli/console.h"
 #include "host/cli/page_picture.h"
@@ -60,6 +61,7 @@ ExitStatus FilterStep(const ImageRun& run, const ImageJob& job, HostImage* image
             lines->Warning(job.input, L"the module showed no dialog, so --cancel answered nothing; "
                                       L"the image was filtered");
     }
+    FilterBackground(run.folder->path, &image->metadata);
     return Done;
 }
 

@@ -31,23 +31,38 @@ HRESULT WriteIndexed(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, 
     return result;
 }
 
-HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const ImagePage& page,
-                       std::wstring* alphaWarning)
+// The channels of a pixel format that an encoder took, as EncodedPage counts them.
+int FormatChannels(IWICImagingFactory* factory, const GUID& format)
+{
+    const int alpha = HasTransparency(factory, format);
+    if (format == GUID_WICPixelFormatBlackWhite || format == GUID_WICPixelFormat2bppGray ||
+        format == GUID_WICPixelFormat4bppGray || format == GUID_WICPixelFormat8bppGray ||
+        format == GUID_WICPixelFormat16bppGray)
+        return 1 + alpha;
+    return 3 + alpha;
+}
+
+HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, ImageContainer output,
+                       const ImagePage& page, int* channels, std::wstring* alphaWarning)
 {
     const GUID own = page.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     GUID format = own;
     HRESULT result = frame->SetPixelFormat(&format);
     if (FAILED(result))
         return result;
+    *channels = FormatChannels(factory, format);
     const UINT stride = UINT(page.width) * UINT(page.channels);
     const UINT bytes = stride * UINT(page.height);
     BYTE* pixels = const_cast<BYTE*>(page.pixels.data());
     if (format == own)
         return frame->WritePixels(UINT(page.height), stride, bytes, pixels);
     // The format takes other pixels (a palette, or no alpha): let the
-    // imaging component convert them.
+    // imaging component convert them. A bitmap can hold alpha, in its
+    // version 5 header, where the system's encoder writes one.
     if (page.channels == 4 && !HasTransparency(factory, format))
-        *alphaWarning = alphaDropped;
+        *alphaWarning = output == ContainerBmp
+                            ? L"this system's BMP encoder writes no alpha channel; the image's alpha is dropped"
+                            : alphaDropped;
     ComRef<IWICBitmap> bitmap;
     ComRef<IWICPalette> palette;
     ComRef<IWICFormatConverter> converter;
@@ -71,19 +86,35 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
     return result;
 }
 
+// An encoder option; an encoder without it encodes as it would.
+void SetOption(IPropertyBag2* properties, const wchar_t* name, VARIANT value)
+{
+    PROPBAG2 option = {};
+    option.pstrName = const_cast<LPOLESTR>(name);
+    properties->Write(1, &option, &value);
+}
+
 // Rows unfiltered: the encoder's own choice, trying every filter on each row,
 // took twice as long or longer for the tints' colours under Wine, and three
 // times as long for 8-bit greys; the files come out about two fifths larger
 // for greys, a quarter for the hue tint, and smaller for the hue and
-// saturation tint. An encoder without the option encodes as it would.
+// saturation tint.
 void ChoosePngFilter(IPropertyBag2* properties)
 {
-    PROPBAG2 option = {};
-    option.pstrName = const_cast<LPOLESTR>(L"FilterOption");
     VARIANT value = {};
     value.vt = VT_UI1;
     value.bVal = WICPngFilterNone;
-    properties->Write(1, &option, &value);
+    SetOption(properties, L"FilterOption", value);
+}
+
+// A bitmap with alpha in a version 5 header, where the encoder has the
+// option (Windows 8 on); one without it writes its own formats.
+void AskBmpAlpha(IPropertyBag2* properties)
+{
+    VARIANT value = {};
+    value.vt = VT_BOOL;
+    value.boolVal = VARIANT_TRUE;
+    SetOption(properties, L"EnableV5Header32bppBGRA", value);
 }
 
 // A picture whose every pixel is grey, written as 8-bit grey: it decodes to
@@ -105,11 +136,11 @@ HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std
                               const_cast<BYTE*>(grey.data()));
 }
 
+// A profile is of a colour space: a grey file could not carry an RGB one.
+// Any other profile goes with a grey file or, describing neither, with none.
 int FitsGrey(const Bytes& profile)
 {
-    ByteSpan space;
-    return profile.empty() || (IsIccProfile(SpanOf(profile)) && SubSpan(SpanOf(profile), 16, 4, &space) &&
-                               StartsWith(space, "GRAY", 4));
+    return IccColourSpace(SpanOf(profile)) != "RGB ";
 }
 
 }  // namespace
@@ -138,6 +169,8 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
         ChoosePngFilter(properties.object);
     if (SUCCEEDED(result) && jpeg != nullptr)
         AskJpegOptions(properties.object, *jpeg);
+    if (SUCCEEDED(result) && output == ContainerBmp && page.channels == 4)
+        AskBmpAlpha(properties.object);
     if (SUCCEEDED(result))
         result = frame->Initialize(properties.object);
     if (SUCCEEDED(result))
@@ -149,7 +182,7 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
         result = frame->SetResolution(resolution.x, resolution.y);
     if (FAILED(result))
         return result;
-    *written = EncodedPage{page.width, page.height, -1};
+    *written = EncodedPage{page.width, page.height, -1, 0};
     std::vector<uint32_t> colours;
     std::vector<unsigned char> indices;
     std::vector<unsigned char> grey;
@@ -160,12 +193,16 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     } catch (const std::bad_alloc&) {
         result = E_OUTOFMEMORY;
     }
-    if (!wroteGrey && SUCCEEDED(result)) {
+    if (wroteGrey) {
+        written->channels = 1;
+    } else if (SUCCEEDED(result)) {
         if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
-                                                   page.channels, &colours, &indices, &written->transparentIndex))
+                                                   page.channels, &colours, &indices, &written->transparentIndex)) {
+            written->channels = written->transparentIndex >= 0 ? 4 : 3;
             result = WriteIndexed(factory, frame.object, page, colours, indices);
-        else
-            result = WriteConverted(factory, frame.object, page, alphaWarning);
+        } else {
+            result = WriteConverted(factory, frame.object, output, page, &written->channels, alphaWarning);
+        }
     }
     if (SUCCEEDED(result))
         result = frame->Commit();
