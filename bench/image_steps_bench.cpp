@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "host/imaging/com_ref.h"
 #include "host/cli/console.h"
 #include "host/module/dialog_answer.h"
@@ -28,20 +29,6 @@
 #include "host/imaging/imaging.h"
 
 namespace {
-
-double Seconds()
-{
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string Narrow(const std::wstring& text)
 {

@@ -120,6 +120,19 @@ int SameFrame(const GifFrame& a, const GifFrame& b)
            a.disposal == b.disposal && a.userInput == b.userInput;
 }
 
+// A PNG's chunks as a PNG holds them again: a profile or sRGB, not both.
+std::vector<Bytes> PngChunksWritten(const ImageMetadata& source)
+{
+    const auto isType = [](const Bytes& chunk, const char* type) {
+        return chunk.size() >= 8 && std::equal(type, type + 4, chunk.begin() + 4);
+    };
+    std::vector<Bytes> chunks = source.pngChunks;
+    if (std::any_of(chunks.begin(), chunks.end(), [&](const Bytes& chunk) { return isType(chunk, "iCCP"); }))
+        chunks.erase(std::remove_if(chunks.begin(), chunks.end(), [&](const Bytes& chunk) { return isType(chunk, "sRGB"); }),
+                     chunks.end());
+    return chunks;
+}
+
 // What each output holds of the source, read again.
 void CheckCarried(const ImageMetadata& source, ImageContainer output, const ImageMetadata& again, size_t written)
 {
@@ -133,7 +146,7 @@ void CheckCarried(const ImageMetadata& source, ImageContainer output, const Imag
         if (source.container == ContainerJpeg && again.jpegSegments != source.jpegSegments)
             FuzzFail("%zu JPEG segments came back as %zu", source.jpegSegments.size(), again.jpegSegments.size());
     }
-    if (output == ContainerPng && source.container == ContainerPng && again.pngChunks != source.pngChunks)
+    if (output == ContainerPng && source.container == ContainerPng && again.pngChunks != PngChunksWritten(source))
         FuzzFail("%zu PNG chunks came back as %zu", source.pngChunks.size(), again.pngChunks.size());
     for (size_t page = 0; output == ContainerTiff && page < written; ++page) {
         const PageMetadata& want = source.pages[page];

@@ -11,13 +11,13 @@
 # All targets in both sizes run side by side, one process each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh clang libclang-rt-14-dev g++-multilib
+bash scripts/setup.sh clang libclang-rt-14-dev g++-multilib lib32z1-dev
 
 seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(transform_row packers dib_rows containers)
+  targets=(transform_row packers dib_rows containers jpeg)
 fi
 
 configure() {  # build folder, extra compiler and linker flags

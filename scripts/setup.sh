@@ -7,9 +7,13 @@
 # build); libtiff's tools read the TIFF strips back in the tests.
 set -euo pipefail
 
+# zlib, native and for MinGW, inflates PNG text to check it; the validators
+# (libtiff-tools to libimage-exiftool-perl) check every file that the host's
+# tests make monohost write; the JPEG tests hold monohost's files to the
+# reference encoder's and decoder's (libjpeg-turbo-progs) and to Pillow's.
 packages=(cmake make g++ googletest g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
-          binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-utils
-          python3-pil libimage-exiftool-perl zlib1g-dev libz-mingw-w64-dev libtiff-tools "$@")
+          binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-utils zlib1g-dev libz-mingw-w64-dev
+          python3-pil libtiff-tools pngcheck jpeginfo gifsicle libimage-exiftool-perl libjpeg-turbo-progs "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -31,7 +31,7 @@ const wchar_t noImaging[] = L"the Windows Imaging Component is not available on 
 void WriteOne(BatchImage* image, const ImageJob& job, const WriteSettings& settings, int imaging)
 {
     image->written = imaging && WriteImage(job.output, image->image, settings, &image->writeError,
-                                           &image->writeWarnings);
+                                           &image->writeWarnings, &image->writeNotes);
     if (!imaging)
         image->writeError = noImaging;
     image->stopped = !image->written && StopRequested();

@@ -29,6 +29,7 @@ struct BatchImage {
     int stopped;  // not written because the run was stopped (Ctrl+C)
     std::wstring writeError;
     std::vector<std::wstring> writeWarnings;
+    WriteNotes writeNotes;  // what the write chose, told with --verbose
 };
 
 // What the budget held over the run, as the pipeline counted it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "host/cli/background_colour.h"
 #include "host/cli/batch_pipeline.h"
 #include "host/cli/console.h"
 #include "host/cli/page_picture.h"
@@ -60,11 +61,34 @@ ExitStatus FilterStep(const ImageRun& run, const ImageJob& job, HostImage* image
             lines->Warning(job.input, L"the module showed no dialog, so --cancel answered nothing; "
                                       L"the image was filtered");
     }
+    FilterBackground(run.folder->path, &image->metadata);
     return Done;
 }
 
+// What each write chose, shown with --verbose; a line about the platform
+// that every such output shares is shown once a run, with the first.
+class VerboseNotes {
+public:
+    explicit VerboseNotes(int shown) : shown(shown) {}
+    void Show(const ImageJob& job, const WriteNotes& notes)
+    {
+        if (!shown)
+            return;
+        if (!notes.platform.empty() && !platformTold)
+            PrintOut(L"  " + notes.platform + L"\n");
+        platformTold |= !notes.platform.empty();
+        for (const std::wstring& choice : notes.choices)
+            PrintOut(L"  " + job.output + L": " + choice + L"\n");
+    }
+
+private:
+    int shown;
+    int platformTold = 0;
+};
+
 ExitStatus ReportWrite(const ImageJob& job, int written, const std::wstring& error,
-                       const std::vector<std::wstring>& readWarnings, const std::vector<std::wstring>& writeWarnings)
+                       const std::vector<std::wstring>& readWarnings, const std::vector<std::wstring>& writeWarnings,
+                       const WriteNotes& notes, VerboseNotes* verbose)
 {
     if (!written) {
         ReportError(job.output, error);
@@ -76,6 +100,7 @@ ExitStatus ReportWrite(const ImageJob& job, int written, const std::wstring& err
         ReportWarning(job.input, warning);
     for (const std::wstring& warning : writeWarnings)
         ReportWarning(job.output, warning);
+    verbose->Show(job, notes);
     PrintOut(L"  saved " + job.output + L"\n");
     return Done;
 }
@@ -93,10 +118,12 @@ ExitStatus Worse(ExitStatus status, ExitStatus result)
 }
 
 // The held lines of an image that is done, and those of its write.
-ExitStatus ShowDone(const ImageJob& job, const BatchImage& image, int handedBack, ImageLines* lines)
+ExitStatus ShowDone(const ImageJob& job, const BatchImage& image, int handedBack, ImageLines* lines,
+                    VerboseNotes* verbose)
 {
     lines->WriteHeld();
-    return handedBack ? ReportWrite(job, image.written, image.writeError, image.readWarnings, image.writeWarnings)
+    return handedBack ? ReportWrite(job, image.written, image.writeError, image.readWarnings, image.writeWarnings,
+                                    image.writeNotes, verbose)
                       : Done;
 }
 
@@ -104,6 +131,7 @@ ExitStatus ShowDone(const ImageJob& job, const BatchImage& image, int handedBack
 
 ExitStatus FilterImages(const ImageRun& run, const std::vector<ImageJob>& jobs)
 {
+    VerboseNotes verbose(run.verbose);
     ExitStatus status = Done;
     int answered = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -113,6 +141,7 @@ ExitStatus FilterImages(const ImageRun& run, const std::vector<ImageJob>& jobs)
         HostImage image;
         std::wstring error;
         std::vector<std::wstring> readWarnings, writeWarnings;
+        WriteNotes notes;
         if (!ReadImage(job.input, &image, &error, &readWarnings)) {
             ReportError(job.input, error);
             status = Failed;
@@ -130,10 +159,10 @@ ExitStatus FilterImages(const ImageRun& run, const std::vector<ImageJob>& jobs)
             continue;
         }
         answered = 1;
-        const int written = WriteImage(job.output, image, run.writeSettings, &error, &writeWarnings);
+        const int written = WriteImage(job.output, image, run.writeSettings, &error, &writeWarnings, &notes);
         if (!written && StopRequested())
             return ReportStopped(jobs.size() - i, jobs.size());
-        status = Worse(status, ReportWrite(job, written, error, readWarnings, writeWarnings));
+        status = Worse(status, ReportWrite(job, written, error, readWarnings, writeWarnings, notes, &verbose));
     }
     return status;
 }
@@ -153,6 +182,7 @@ ExitStatus FilterSideBySide(const ImageRun& run, const std::vector<ImageJob>& jo
         return FilterImages(run, jobs);
     }
     std::vector<ImageLines> lines(jobs.size(), ImageLines(1));
+    VerboseNotes verbose(run.verbose);
     std::vector<char> handedBack(jobs.size());
     ExitStatus status = Done;
     int answered = 0, stopped = 0;
@@ -164,7 +194,8 @@ ExitStatus FilterSideBySide(const ImageRun& run, const std::vector<ImageJob>& jo
             break;
         }
         if (event == ImageDone) {
-            status = Worse(status, ShowDone(jobs[shown], pipeline.Done(shown), handedBack[shown], &lines[shown]));
+            status = Worse(status,
+                           ShowDone(jobs[shown], pipeline.Done(shown), handedBack[shown], &lines[shown], &verbose));
             ++shown;
             continue;
         }
@@ -201,7 +232,7 @@ ExitStatus FilterSideBySide(const ImageRun& run, const std::vector<ImageJob>& jo
         for (; shown < next; ++shown) {
             const BatchImage& image = pipeline.Done(shown);
             const int gaveUp = handedBack[shown] && image.stopped;
-            ShowDone(jobs[shown], image, handedBack[shown] && !gaveUp, &lines[shown]);
+            ShowDone(jobs[shown], image, handedBack[shown] && !gaveUp, &lines[shown], &verbose);
             unwritten += size_t(gaveUp);
         }
         status = ReportStopped(unwritten, jobs.size());

@@ -19,6 +19,7 @@ struct ImageRun {
     const SettingsFolder* folder;
     DialogAnswer answer;  // for the first image's dialog; OK answers the rest
     WriteSettings writeSettings;
+    int verbose;  // --verbose: each output's line of what its write chose
 };
 
 // Each image read, filtered and written before the next (--jobs 1).

@@ -173,9 +173,12 @@ ExitStatus Run(const HostOptions& options)
         PrintSettings(folder);
         return Done;
     }
-    ImageRun run = {&module, &folder, options.answer, WriteSettings{}};
+    ImageRun run = {&module, &folder, options.answer, WriteSettings{}, options.verbose};
     run.writeSettings.fault = options.fault;
     run.writeSettings.tiffCompression = options.tiffCompression;
+    run.writeSettings.jpegQuality = options.quality;
+    JpegEncoderRecord jpegRecord;
+    run.writeSettings.jpegRecord = &jpegRecord;
     const int workers = options.jobs > 0 ? options.jobs : LogicalProcessors();
     if (workers == 1 || jobs.size() == 1)
         return FilterImages(run, jobs);

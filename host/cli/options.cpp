@@ -131,6 +131,18 @@ const OptionEntry optionTable[] = {
          }
          return 1;
      }},
+    {L"--quality", L"Q",
+     L"JPEG outputs at quality Q, 1 to 100 (default: a JPEG\n"
+     L"input's own, estimated from its tables; else 90)", nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         if (!ParseNumber(value, 1, 100, &options->quality)) {
+             *error = L"--quality " + value + L": use a whole number from 1 to 100";
+             return 0;
+         }
+         return 1;
+     }},
+    {L"--verbose", nullptr, L"tell what was chosen for each output (a JPEG's quality)", nullptr,
+     &HostOptions::verbose, nullptr},
     {L"--help", nullptr, L"this text", nullptr, &HostOptions::help, nullptr},
     // For tests only, so not in the usage text (see output_stream.h).
     {L"--test-fault", L"FAULT", nullptr, nullptr, nullptr,

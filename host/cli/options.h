@@ -21,6 +21,8 @@ struct HostOptions {
     std::wstring format;  // folder to folder: the outputs' extension, e.g. ".png"; empty keeps each input's
     int jobs;             // --jobs: worker threads for a batch; 0: one a logical processor
     uint32_t tiffCompression;  // --compression: of every TIFF output page (tiff_strips.h); 0 each input page's
+    int quality;          // --quality: of every JPEG output, 1 to 100; 0: the input's, or 90
+    int verbose;          // --verbose: what each write chose for the user
     std::vector<std::wstring> paths;  // INPUT OUTPUT pairs, or an input and an output folder
     // --test-fault FAULT, for tests only and not in the usage text: every
     // output write of the run fails as FAULT says (see output_stream.h).

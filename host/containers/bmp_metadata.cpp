@@ -8,7 +8,7 @@ const uint32_t embeddedProfile = 0x4D424544;  // 'MBED'
 
 }  // namespace
 
-void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes)
+void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes)
 {
     PageMetadata& page = metadata->pages[0];
     uint32_t headerSize = 0, x = 0, y = 0;
@@ -28,5 +28,5 @@ void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::st
         IsIccProfile(profile))
         page.profile = CopyOf(profile);
     else
-        notes->push_back("the bitmap's colour profile is damaged and is not kept");
+        notes->Add("the bitmap's colour profile is damaged and is not kept");
 }

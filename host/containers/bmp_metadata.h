@@ -6,5 +6,6 @@
 
 #include "host/containers/byte_order.h"
 #include "host/containers/image_metadata.h"
+#include "host/containers/metadata_notes.h"
 
-void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);
+void ReadBmpMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes);

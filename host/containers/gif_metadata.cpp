@@ -96,7 +96,7 @@ Bytes LoopExtension(int loopCount)
 
 }  // namespace
 
-void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes)
+void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes)
 {
     GifAnimation& gif = metadata->gif;
     uint32_t width = 0, height = 0, flags = 0, aspect = 0;
@@ -112,8 +112,8 @@ void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::st
     GifBlock block;
     for (;;) {
         if (!ReadBlock(file, at, &block)) {
-            notes->push_back("the GIF is damaged at byte " + std::to_string(at) +
-                             ": the extensions from there on are not kept");
+            notes->Add("the GIF is damaged at byte " + std::to_string(at) +
+                       ": the extensions from there on are not kept");
             break;
         }
         at += block.whole.size;
@@ -139,14 +139,17 @@ void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::st
         } else if (block.label == applicationLabel || block.label == commentLabel) {
             gif.extensions.push_back(CopyOf(block.whole));
         } else {
-            notes->push_back(block.label == plainTextLabel ? "the GIF's plain text extension is not kept"
-                                                           : "GIF extension " + std::to_string(block.label) +
-                                                                 " is not kept");
+            if (block.label == plainTextLabel)
+                notes->Add("the GIF's plain text extension is not kept", "plain text extensions of the GIF are not kept");
+            else
+                notes->AddToGroup("more GIF extensions of other kinds are not kept",
+                                  "GIF extension " + std::to_string(block.label) + " is not kept",
+                                  "GIF extensions " + std::to_string(block.label) + " are not kept");
         }
     }
     if (frames.size() != metadata->pages.size()) {
-        notes->push_back("the GIF's frames do not match the pictures decoded from it: their places and timing are "
-                         "not kept");
+        notes->Add("the GIF's frames do not match the pictures decoded from it: their places and timing are "
+                   "not kept");
         return;
     }
     for (size_t i = 0; i < frames.size(); ++i)

@@ -7,9 +7,10 @@
 
 #include "host/containers/byte_order.h"
 #include "host/containers/image_metadata.h"
+#include "host/containers/metadata_notes.h"
 
 // Fills the animation and the pages' frames of *metadata from a GIF.
-void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);
+void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes);
 // The encoder's GIF of written.size() frames laid out on the screen and timed
 // as the source's frames were, each with its transparent palette entry. 0
 // when `encoded` is not such a GIF.

@@ -26,6 +26,20 @@ int HoldsPages(ImageContainer container)
     return container == ContainerTiff || container == ContainerGif;
 }
 
+std::string IccColourSpace(ByteSpan profile)
+{
+    ByteSpan space;
+    if (!IsIccProfile(profile) || !SubSpan(profile, 16, 4, &space))
+        return "";
+    return std::string(reinterpret_cast<const char*>(space.data), space.size);
+}
+
+int IccProfileFits(ByteSpan profile, int channels)
+{
+    const std::string space = IccColourSpace(profile);
+    return channels <= 2 ? space == "GRAY" : space == "RGB ";
+}
+
 int IsIccProfile(ByteSpan profile)
 {
     uint32_t size = 0;

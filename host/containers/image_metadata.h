@@ -60,6 +60,15 @@ struct PageMetadata {
     GifFrame gifFrame;
 };
 
+// A PNG's background colour (bKGD), 8 bits a channel: as the input names
+// it, then as the filter makes it of that, once the command line has
+// filtered the picture; only a filtered one is written.
+struct BackgroundColour {
+    int known;
+    int filtered;
+    uint8_t red, green, blue;
+};
+
 struct GifAnimation {
     int screenWidth, screenHeight;
     int aspect;  // the logical screen's pixel aspect byte
@@ -74,6 +83,8 @@ struct ImageMetadata {
     Bytes exif;                       // JPEG APP1 Exif or PNG eXIf: the TIFF-structured body
     std::vector<Bytes> jpegSegments;  // JPEG: XMP, comments, IPTC; whole segments from the marker on
     std::vector<Bytes> pngChunks;     // PNG: the chunks carried into a PNG, whole
+    BackgroundColour background;      // PNG bKGD
+    int modified;                     // PNG: the input tells the time of its last change (tIME)
     GifAnimation gif;
 };
 
@@ -81,9 +92,16 @@ struct ImageMetadata {
 struct EncodedPage {
     int width, height;
     int transparentIndex;  // GIF: the palette entry of transparent pixels, or -1
+    int channels = 0;      // 1 grey, 2 grey and alpha, 3 colour, 4 colour and alpha; 0: not told
 };
 
 ImageContainer ContainerBySignature(ByteSpan file);
 const char* ContainerName(ImageContainer container);
 int HoldsPages(ImageContainer container);  // TIFF and GIF hold several pictures
 int IsIccProfile(ByteSpan profile);         // its header is that of a profile of its size
+// The data colour space that a profile's header names ("RGB ", "GRAY",
+// "CMYK"...), or "" for bytes that are no profile.
+std::string IccColourSpace(ByteSpan profile);
+// Whether the profile describes pictures of these channels (as EncodedPage
+// counts them): a grey profile grey ones, an RGB profile colour ones.
+int IccProfileFits(ByteSpan profile, int channels);

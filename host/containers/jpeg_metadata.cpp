@@ -1,6 +1,7 @@
 #include "host/containers/jpeg_metadata.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/containers/exif.h"
 
@@ -36,11 +37,12 @@ std::string Identifier(ByteSpan payload)
     return text;
 }
 
-std::string SegmentName(uint32_t marker, ByteSpan payload)
+// "segment APP3", or "segments APP3" for more than one.
+std::string SegmentName(uint32_t marker, ByteSpan payload, int many = 0)
 {
     const std::string id = Identifier(payload);
     const std::string name = marker == comment ? "COM" : "APP" + std::to_string(marker - app0);
-    return "segment " + name + (id.empty() ? "" : " \"" + id + "\"");
+    return (many ? "segments " : "segment ") + name + (id.empty() ? "" : " \"" + id + "\"");
 }
 
 Bytes Segment(uint32_t marker, ByteSpan payload)
@@ -66,26 +68,25 @@ void ReadJfif(ByteSpan payload, PageMetadata* page)
     page->resolution = Resolution{1, x * perInch, y * perInch};
 }
 
-void ReadExifSegment(ByteSpan payload, ImageMetadata* metadata, Resolution* exifResolution,
-                     std::vector<std::string>* notes)
+void ReadExifSegment(ByteSpan payload, ImageMetadata* metadata, Resolution* exifResolution, MetadataNotes* notes)
 {
     ByteSpan body;
     SubSpan(payload, 6, payload.size - 6, &body);
     int orientation = 0;
     if (!metadata->exif.empty()) {
-        notes->push_back("a second EXIF segment is not kept");
+        notes->Add("a second EXIF segment is not kept", "EXIF segments after the first are not kept");
     } else if (!ReadExif(body, &orientation, exifResolution)) {
-        notes->push_back("the EXIF data is damaged and is not kept");
+        notes->Add("the EXIF data is damaged and is not kept");
     } else {
         metadata->exif = CopyOf(body);
         metadata->pages[0].orientation = orientation;
         if (DropExifThumbnail(&metadata->exif))
-            notes->push_back("the EXIF thumbnail, a picture of the image before filtering, is not kept");
+            notes->Add("the EXIF thumbnail, a picture of the image before filtering, is not kept");
     }
 }
 
 // The pieces in the order of their numbers, when they are all there.
-void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, std::vector<std::string>* notes)
+void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, MetadataNotes* notes)
 {
     if (pieces.empty())
         return;
@@ -93,17 +94,46 @@ void JoinIccPieces(std::vector<IccPiece> pieces, PageMetadata* page, std::vector
     Bytes profile;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].number != i + 1 || pieces[i].count != pieces.size()) {
-            notes->push_back(
-                "the colour profile's APP2 segments are incomplete or out of order: the profile is not kept");
+            notes->Add("the colour profile's APP2 segments are incomplete or out of order: the profile is not kept");
             return;
         }
         Append(&profile, pieces[i].data);
     }
     if (!IsIccProfile(SpanOf(profile))) {
-        notes->push_back("the colour profile is damaged and is not kept");
+        notes->Add("the colour profile is damaged and is not kept");
         return;
     }
     page->profile = profile;
+}
+
+// A whole number of dots a centimetre that `dpi` stands for, and not one of
+// dots an inch (which the encoder writes itself); 0 when it is none.
+uint32_t WholePerCentimetre(double dpi)
+{
+    const double perCentimetre = dpi / 2.54;
+    const double whole = std::round(perCentimetre);
+    if (std::fabs(dpi - std::round(dpi)) < 1e-6 || std::fabs(perCentimetre - whole) >= 1e-6 || whole < 1 ||
+        whole > 65535)
+        return 0;
+    return uint32_t(whole);
+}
+
+// The density in dots a centimetre where the resolution is a whole number of
+// them (a JFIF header in centimetres, or a PNG's pixels a metre): the encoder
+// writes dots an inch, whole, which would change the unit and the value.
+void KeepCentimetres(const Resolution& resolution, Bytes* spliced)
+{
+    const uint32_t x = resolution.known ? WholePerCentimetre(resolution.x) : 0;
+    const uint32_t y = resolution.known ? WholePerCentimetre(resolution.y) : 0;
+    uint32_t marker = 0, length = 0;
+    const ByteSpan file = SpanOf(*spliced);
+    // The encoder's JFIF header right after the start of the image.
+    if (x == 0 || y == 0 || !ReadByte(file, 3, &marker) || marker != app0 || !ReadBe16(file, 4, &length) ||
+        length < 16 || !StartsWith(ByteSpan{file.data + 6, file.size - 6}, "JFIF\0", 5))
+        return;
+    (*spliced)[13] = 2;
+    Patch16(spliced, 14, x, 1);
+    Patch16(spliced, 16, y, 1);
 }
 
 // Where the encoder's segments after its JFIF header begin, or 0.
@@ -122,7 +152,7 @@ size_t InsertionPoint(ByteSpan encoded)
 
 }  // namespace
 
-void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes)
+void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes)
 {
     PageMetadata& page = metadata->pages[0];
     Resolution exifResolution = {0, 0, 0};
@@ -132,8 +162,8 @@ void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
     for (;;) {
         uint32_t byte = 0, marker = 0, length = 0;
         if (!ReadByte(file, at, &byte) || byte != 0xFF) {
-            notes->push_back("the JPEG's metadata ends at byte " + std::to_string(at) +
-                             " in bytes that are not a segment: what follows is not kept");
+            notes->Add("the JPEG's metadata ends at byte " + std::to_string(at) +
+                       " in bytes that are not a segment: what follows is not kept");
             break;
         }
         while (ReadByte(file, at + 1, &marker) && marker == 0xFF)
@@ -146,17 +176,16 @@ void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
         }
         ByteSpan payload;
         if (!ReadBe16(file, at + 2, &length) || length < 2 || !SubSpan(file, at + 4, length - 2, &payload)) {
-            notes->push_back("the JPEG's segment at byte " + std::to_string(at) +
-                             " is damaged (its length passes the end of the file): it and what follows are not kept");
+            notes->Add("the JPEG's segment at byte " + std::to_string(at) +
+                       " is damaged (its length passes the end of the file): it and what follows are not kept");
             break;
         }
         // A length that is wrong but inside the file leads to bytes that are
         // no marker: the segment is not what it says and is not kept.
         uint32_t next = 0;
         if (!ReadByte(file, at + 2 + length, &next) || next != 0xFF) {
-            notes->push_back("the JPEG's " + SegmentName(marker, payload) + " at byte " +
-                             std::to_string(at) + " is damaged (its length leads to no next segment): it and what "
-                             "follows are not kept");
+            notes->Add("the JPEG's " + SegmentName(marker, payload) + " at byte " + std::to_string(at) +
+                       " is damaged (its length leads to no next segment): it and what follows are not kept");
             break;
         }
         at += 2 + length;
@@ -179,7 +208,9 @@ void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
         } else if (marker >= app0 && marker <= 0xEF && marker != app14) {
             // The encoder writes its own JFIF header and colour transform
             // (APP14); anything else of this kind is named.
-            notes->push_back("JPEG " + SegmentName(marker, payload) + " is not kept");
+            notes->AddToGroup("more JPEG segments of other kinds are not kept",
+                              "JPEG " + SegmentName(marker, payload) + " is not kept",
+                              "JPEG " + SegmentName(marker, payload, 1) + " are not kept");
         }
     }
     JoinIccPieces(iccPieces, &page, notes);
@@ -222,6 +253,7 @@ int WriteJpegMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* sp
     segments.insert(segments.end(), metadata.jpegSegments.begin(), metadata.jpegSegments.end());
 
     spliced->assign(encoded.data, encoded.data + insertAt);
+    KeepCentimetres(page.resolution, spliced);
     for (const Bytes& segment : segments)
         Append(spliced, SpanOf(segment));
     Append(spliced, ByteSpan{encoded.data + insertAt, encoded.size - insertAt});

@@ -8,9 +8,10 @@
 
 #include "host/containers/byte_order.h"
 #include "host/containers/image_metadata.h"
+#include "host/containers/metadata_notes.h"
 
 // Fills the file's part of *metadata (one page) from a JPEG.
-void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);
+void ReadJpegMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes);
 // The encoder's JPEG with the metadata put in after its JFIF header. 0 when
 // `encoded` is not a JPEG.
 int WriteJpegMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spliced,

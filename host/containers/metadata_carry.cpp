@@ -90,6 +90,8 @@ void NameWhatIsLost(const ImageMetadata& metadata, ImageContainer output, size_t
         if (!fields.empty())
             notKept->push_back("the TIFF fields " + fields);
     }
+    if (metadata.background.known && output != ContainerPng)
+        notKept->push_back("the background colour (PNG bKGD)");
     if (metadata.container == ContainerGif && output != ContainerGif) {
         if (kept > 1)
             notKept->push_back("the frames' delays, disposal and places, and the loop count");
@@ -98,6 +100,37 @@ void NameWhatIsLost(const ImageMetadata& metadata, ImageContainer output, size_t
         if (!metadata.gif.extensions.empty())
             notKept->push_back("the GIF's comments and application extensions");
     }
+}
+
+// The metadata without the profiles that do not describe the pages they
+// would go with, as the encoder wrote them (a grey profile on a colour
+// picture, a CMYK one on any), each named; null when every profile fits.
+const ImageMetadata* FittingProfiles(const ImageMetadata& metadata, ImageContainer output,
+                                     const std::vector<EncodedPage>& written, ImageMetadata* fitted,
+                                     std::vector<std::string>* notKept)
+{
+    const ImageMetadata* carried = &metadata;
+    std::set<std::string> named;
+    for (size_t page = 0; HoldsProfile(output) && page < written.size() && page < metadata.pages.size(); ++page) {
+        const ByteSpan profile = SpanOf(metadata.pages[page].profile);
+        const int channels = written[page].channels;
+        if (profile.size == 0 || channels == 0 || IccProfileFits(profile, channels))
+            continue;
+        if (carried == &metadata) {
+            *fitted = metadata;
+            carried = fitted;
+        }
+        fitted->pages[page].profile.clear();
+        if (page == 0 && metadata.container == ContainerPng)
+            DropPngProfileChunk(fitted);
+        std::string space = IccColourSpace(profile);
+        space.erase(space.find_last_not_of(' ') + 1);
+        const std::string note = "the colour profile (of the " + space + " colour space, which does not describe " +
+                                 (channels <= 2 ? "a grey" : "a colour") + " picture)";
+        if (named.insert(note).second)
+            notKept->push_back(note);
+    }
+    return carried;
 }
 
 }  // namespace
@@ -115,25 +148,28 @@ void ReadImageMetadata(ByteSpan file, ImageContainer container, size_t pages, Im
     metadata->pages.assign(pages, PageMetadata{});
     if (pages == 0)
         return;
+    MetadataNotes grouped;
     switch (container) {
     case ContainerBmp:
-        ReadBmpMetadata(file, metadata, notes);
+        ReadBmpMetadata(file, metadata, &grouped);
         break;
     case ContainerPng:
-        ReadPngMetadata(file, metadata, notes);
+        ReadPngMetadata(file, metadata, &grouped);
         break;
     case ContainerJpeg:
-        ReadJpegMetadata(file, metadata, notes);
+        ReadJpegMetadata(file, metadata, &grouped);
         break;
     case ContainerTiff:
-        ReadTiffMetadata(file, metadata, notes);
+        ReadTiffMetadata(file, metadata, &grouped);
         break;
     case ContainerGif:
-        ReadGifMetadata(file, metadata, notes);
+        ReadGifMetadata(file, metadata, &grouped);
         break;
     case ContainerUnknown:
         break;
     }
+    const std::vector<std::string> lines = grouped.Lines();
+    notes->insert(notes->end(), lines.begin(), lines.end());
 }
 
 void TakeDecoderProfile(ImageMetadata* metadata, size_t page, ByteSpan profile, std::vector<std::string>* notes)
@@ -174,15 +210,17 @@ int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const st
     NameWhatIsLost(metadata, output, written.size(), notKept);
     if (metadata.pages.empty() || written.empty())
         return 0;
+    ImageMetadata fitted;
+    const ImageMetadata& carried = *FittingProfiles(metadata, output, written, &fitted, notKept);
     switch (output) {
     case ContainerJpeg:
-        return WriteJpegMetadata(metadata, encoded, spliced, notKept);
+        return WriteJpegMetadata(carried, encoded, spliced, notKept);
     case ContainerPng:
-        return WritePngMetadata(metadata, encoded, spliced);
+        return WritePngMetadata(carried, encoded, spliced, notKept);
     case ContainerTiff:
-        return WriteTiffMetadata(metadata, written.size(), encoded, spliced);
+        return WriteTiffMetadata(carried, written.size(), encoded, spliced);
     case ContainerGif:
-        return WriteGifMetadata(metadata, written, encoded, spliced);
+        return WriteGifMetadata(carried, written, encoded, spliced);
     case ContainerBmp:
         spliced->assign(encoded.data, encoded.data + encoded.size);
         return 1;

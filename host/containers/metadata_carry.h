@@ -13,14 +13,17 @@
 int SampleBits(ByteSpan file, uint32_t* bits);
 
 // Fills *metadata from `file`, a `container` in which the decoder found
-// `pages` pictures. Each part left out is named in *notes, one line each.
+// `pages` pictures. What is left out is named in *notes, one line a kind
+// (metadata_notes.h), a handful for any file.
 void ReadImageMetadata(ByteSpan file, ImageContainer container, size_t pages, ImageMetadata* metadata,
                        std::vector<std::string>* notes);
 // The resolution to give the encoder of `output` for a page, or none.
 Resolution EncoderResolution(ImageContainer output, const PageMetadata& page);
 // Puts into `encoded`, the encoder's `output` of the first written.size()
 // pages, what that container can hold of `metadata`, as *spliced; names in
-// *notKept what it cannot hold. 0 when `encoded` is not what was expected.
+// *notKept what it cannot hold, among it a profile of a colour space other
+// than that of the page's channels as written. 0 when `encoded` is not what
+// was expected.
 int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const std::vector<EncodedPage>& written,
                   ByteSpan encoded, Bytes* spliced, std::vector<std::string>* notKept);
 // Hands over the decoder's copy of a page's profile (which the container

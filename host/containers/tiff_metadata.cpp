@@ -83,7 +83,7 @@ int TakeField(const TiffEntry& entry, const CarriedField& carried, int bigEndian
 }
 
 void ReadPage(const TiffIfd& ifd, int bigEndian, PageMetadata* page, size_t number, std::set<uint32_t>* unknown,
-              std::vector<std::string>* notes)
+              MetadataNotes* notes)
 {
     ReadTiffResolution(ifd, bigEndian, &page->resolution);
     // An output page keeps the compression of its input page where it can.
@@ -99,14 +99,16 @@ void ReadPage(const TiffIfd& ifd, int bigEndian, PageMetadata* page, size_t numb
             if ((entry.type == TiffUndefined || entry.type == TiffByte) && IsIccProfile(entry.value))
                 page->profile = CopyOf(entry.value);
             else
-                notes->push_back("the colour profile of page " + std::to_string(number) +
-                                 " is damaged and is not kept");
+                notes->AddToGroup("more pages' colour profiles are damaged and are not kept",
+                                  "the colour profile of page " + std::to_string(number) +
+                                      " is damaged and is not kept");
         } else if (carried != nullptr) {
             if (TakeField(entry, *carried, bigEndian, &field))
                 page->tiffFields.push_back(field);
             else
-                notes->push_back(std::string("the TIFF field ") + carried->name + " of page " +
-                                 std::to_string(number) + " is damaged and is not kept");
+                notes->AddToGroup("more damaged TIFF fields are not kept",
+                                  std::string("the TIFF field ") + carried->name + " of page " +
+                                      std::to_string(number) + " is damaged and is not kept");
         } else if (!IsEncodingTag(entry.tag)) {
             unknown->insert(entry.tag);
         }
@@ -126,7 +128,7 @@ int HasFields(const PageMetadata& page)
 
 }  // namespace
 
-void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes)
+void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes)
 {
     int bigEndian = 0;
     uint32_t offset = 0;
@@ -136,8 +138,8 @@ void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
     for (size_t page = 0; offset != 0 && page < metadata->pages.size() && page < pagesMost; ++page) {
         TiffIfd ifd;
         if (!seen.insert(offset).second || !ReadTiffIfd(file, bigEndian, offset, &ifd)) {
-            notes->push_back("the TIFF's directory of page " + std::to_string(page + 1) +
-                             " is damaged: the metadata of that page and those after it is not kept");
+            notes->Add("the TIFF's directory of page " + std::to_string(page + 1) +
+                       " is damaged: the metadata of that page and those after it is not kept");
             break;
         }
         ReadPage(ifd, bigEndian, &metadata->pages[page], page + 1, &unknown, notes);
@@ -145,10 +147,16 @@ void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::s
     }
     if (unknown.empty())
         return;
+    // A file may name thousands of tags: the first few stand for the rest.
+    const size_t named = 8;
     std::string names;
+    size_t count = 0;
     for (uint32_t tag : unknown)
-        names += (names.empty() ? "" : ", ") + TagName(tag);
-    notes->push_back("TIFF fields not kept: " + names);
+        if (count++ < named)
+            names += (names.empty() ? "" : ", ") + TagName(tag);
+    if (count > named)
+        names += " and " + CountText(count - named) + " more";
+    notes->Add("TIFF fields not kept: " + names);
 }
 
 int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced)

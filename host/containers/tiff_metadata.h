@@ -7,10 +7,11 @@
 
 #include "host/containers/byte_order.h"
 #include "host/containers/image_metadata.h"
+#include "host/containers/metadata_notes.h"
 
 // Fills the pages' part of *metadata from a TIFF, page by page in the order
 // of its directories.
-void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, std::vector<std::string>* notes);
+void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes);
 // The encoder's TIFF of `pages` pages with each page's fields added, in new
 // directories appended to the file. 0 when `encoded` is not such a TIFF.
 int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced);

@@ -1,6 +1,5 @@
 #include "host/imaging/frame_encoder.h"
 
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -33,23 +32,38 @@ HRESULT WriteIndexed(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, 
     return result;
 }
 
-HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const ImagePage& page,
-                       std::wstring* alphaWarning)
+// The channels of a pixel format that an encoder took, as EncodedPage counts them.
+int FormatChannels(IWICImagingFactory* factory, const GUID& format)
+{
+    const int alpha = HasTransparency(factory, format);
+    if (format == GUID_WICPixelFormatBlackWhite || format == GUID_WICPixelFormat2bppGray ||
+        format == GUID_WICPixelFormat4bppGray || format == GUID_WICPixelFormat8bppGray ||
+        format == GUID_WICPixelFormat16bppGray)
+        return 1 + alpha;
+    return 3 + alpha;
+}
+
+HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, ImageContainer output,
+                       const ImagePage& page, int* channels, std::wstring* alphaWarning)
 {
     const GUID own = page.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     GUID format = own;
     HRESULT result = frame->SetPixelFormat(&format);
     if (FAILED(result))
         return result;
+    *channels = FormatChannels(factory, format);
     const UINT stride = UINT(page.width) * UINT(page.channels);
     const UINT bytes = stride * UINT(page.height);
     BYTE* pixels = const_cast<BYTE*>(page.pixels.data());
     if (format == own)
         return frame->WritePixels(UINT(page.height), stride, bytes, pixels);
     // The format takes other pixels (a palette, or no alpha): let the
-    // imaging component convert them.
+    // imaging component convert them. A bitmap can hold alpha, in its
+    // version 5 header, where the system's encoder writes one.
     if (page.channels == 4 && !HasTransparency(factory, format))
-        *alphaWarning = L"this format keeps no alpha channel; the image's alpha is dropped";
+        *alphaWarning = output == ContainerBmp
+                            ? L"this system's BMP encoder writes no alpha channel; the image's alpha is dropped"
+                            : alphaDropped;
     ComRef<IWICBitmap> bitmap;
     ComRef<IWICPalette> palette;
     ComRef<IWICFormatConverter> converter;
@@ -73,25 +87,40 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
     return result;
 }
 
-// An encoder option of one byte, into the frame's property bag.
-void WriteByteOption(IPropertyBag2* properties, const wchar_t* name, BYTE byte)
+// An encoder option; an encoder without it encodes as it would.
+void SetOption(IPropertyBag2* properties, const wchar_t* name, VARIANT value)
 {
     PROPBAG2 option = {};
     option.pstrName = const_cast<LPOLESTR>(name);
+    properties->Write(1, &option, &value);
+}
+
+void WriteByteOption(IPropertyBag2* properties, const wchar_t* name, BYTE byte)
+{
     VARIANT value = {};
     value.vt = VT_UI1;
     value.bVal = byte;
-    properties->Write(1, &option, &value);
+    SetOption(properties, name, value);
 }
 
 // Rows unfiltered: the encoder's own choice, trying every filter on each row,
 // took twice as long or longer for the tints' colours under Wine, and three
 // times as long for 8-bit greys; the files come out about two fifths larger
 // for greys, a quarter for the hue tint, and smaller for the hue and
-// saturation tint. An encoder without the option encodes as it would.
+// saturation tint.
 void ChoosePngFilter(IPropertyBag2* properties)
 {
     WriteByteOption(properties, L"FilterOption", WICPngFilterNone);
+}
+
+// A bitmap with alpha in a version 5 header, where the encoder has the
+// option (Windows 8 on); one without it writes its own formats.
+void AskBmpAlpha(IPropertyBag2* properties)
+{
+    VARIANT value = {};
+    value.vt = VT_BOOL;
+    value.boolVal = VARIANT_TRUE;
+    SetOption(properties, L"EnableV5Header32bppBGRA", value);
 }
 
 // Rows given to the encoder in `format` exactly. 0 in *written when the
@@ -111,7 +140,8 @@ HRESULT WriteExactly(IWICBitmapFrameEncode* frame, const GUID& format, UINT heig
 // A picture whose every pixel is grey, written as 8-bit grey: it decodes to
 // the same pixels, and deflate has a third of the bytes to compress (under
 // Wine a 12-megapixel PNG took 3 to 4 times less time, and its file came out
-// smaller).
+// smaller); a JPEG encoder a third of the samples, and a decoder gets back
+// what the three channels of the same greys decode to.
 HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
                   int* written)
 {
@@ -147,13 +177,6 @@ void AskTiffCompression(IPropertyBag2* properties, const TiffPageTarget& target)
     WriteByteOption(properties, L"TiffCompressionMethod", option);
 }
 
-// A grey picture can go with no profile, or one of grey; an RGB profile
-// needs RGB pixels.
-int GreyMayCarry(const Bytes& profile)
-{
-    return profile.empty() || (profile.size() >= 20 && memcmp(profile.data() + 16, "GRAY", 4) == 0);
-}
-
 // A bilevel input page (a TIFF's of one bit a sample, or what the decoder
 // gave as black and white), or a CCITT coding asked for, which needs a
 // bilevel page.
@@ -187,21 +210,39 @@ HRESULT WriteBilevel(IWICBitmapFrameEncode* frame, const ImagePage& page, const 
     return WriteExactly(frame, GUID_WICPixelFormatBlackWhite, UINT(page.height), UINT(stride), bits, written);
 }
 
+// A profile is of a colour space: a grey file could not carry an RGB one.
+// Any other profile goes with a grey file or, describing neither, with none.
+int FitsGrey(const Bytes& profile)
+{
+    return IccColourSpace(SpanOf(profile)) != "RGB ";
+}
+
 }  // namespace
 
+const wchar_t alphaDropped[] = L"this format keeps no alpha channel; the image's alpha is dropped";
+
+int GoesGrey(ImageContainer output, const ImagePage& page, const Bytes& profile, std::vector<unsigned char>* grey,
+             int* greyPixels)
+{
+    const int fits = FitsGrey(profile);
+    const int pixels = (output == ContainerPng || output == ContainerJpeg || output == ContainerTiff) &&
+                       (fits || greyPixels != nullptr) && GreyPlane(page, grey);
+    if (greyPixels != nullptr)
+        *greyPixels = pixels;
+    return pixels && fits;
+}
+
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
-                   const ImagePage& page, const PageMetadata& metadata, uint32_t tiffCompression,
-                   EncodedPage* written, TiffPageChoice* tiffChoice, std::wstring* alphaWarning)
+                   const ImagePage& page, const PageMetadata& metadata, const JpegChoice* jpeg,
+                   uint32_t tiffCompression, EncodedPage* written, TiffPageChoice* tiffChoice,
+                   std::wstring* alphaWarning)
 {
     std::vector<uint32_t> colours;
     std::vector<unsigned char> indices;
     std::vector<unsigned char> grey;
-    // A profile is of a colour space: a grey file could not carry an RGB one.
     int isGrey = 0, bilevel = 0;
     try {
-        if ((output == ContainerPng && metadata.profile.empty()) ||
-            (output == ContainerTiff && GreyMayCarry(metadata.profile)))
-            isGrey = GreyPlane(page, &grey);
+        isGrey = GoesGrey(output, page, metadata.profile, &grey);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -218,8 +259,12 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     HRESULT result = encoder->CreateNewFrame(frame.Out(), properties.Out());
     if (SUCCEEDED(result) && output == ContainerPng)
         ChoosePngFilter(properties.object);
+    if (SUCCEEDED(result) && jpeg != nullptr)
+        AskJpegOptions(properties.object, *jpeg);
     if (SUCCEEDED(result) && output == ContainerTiff)
         AskTiffCompression(properties.object, tiffChoice->target);
+    if (SUCCEEDED(result) && output == ContainerBmp && page.channels == 4)
+        AskBmpAlpha(properties.object);
     if (SUCCEEDED(result))
         result = frame->Initialize(properties.object);
     if (SUCCEEDED(result))
@@ -231,7 +276,7 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
         result = frame->SetResolution(resolution.x, resolution.y);
     if (FAILED(result))
         return result;
-    *written = EncodedPage{page.width, page.height, -1};
+    *written = EncodedPage{page.width, page.height, -1, 0};
     int wroteGrey = 0;
     try {
         if (bilevel)
@@ -241,12 +286,16 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     } catch (const std::bad_alloc&) {
         result = E_OUTOFMEMORY;
     }
-    if (!wroteGrey && SUCCEEDED(result)) {
+    if (wroteGrey) {
+        written->channels = 1;
+    } else if (SUCCEEDED(result)) {
         if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
-                                                   page.channels, &colours, &indices, &written->transparentIndex))
+                                                   page.channels, &colours, &indices, &written->transparentIndex)) {
+            written->channels = written->transparentIndex >= 0 ? 4 : 3;
             result = WriteIndexed(factory, frame.object, page, colours, indices);
-        else
-            result = WriteConverted(factory, frame.object, page, alphaWarning);
+        } else {
+            result = WriteConverted(factory, frame.object, output, page, &written->channels, alphaWarning);
+        }
     }
     if (SUCCEEDED(result))
         result = frame->Commit();

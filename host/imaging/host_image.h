@@ -2,11 +2,13 @@
 // An image as monohost holds it: every picture that the imaging component
 // decodes of a file (each page of a TIFF, each frame of a GIF) as
 // blue-green-red rows, with the alpha behind them when the picture has one,
-// and what the file held besides its pixels (image_metadata.h).
+// what the file held besides its pixels (image_metadata.h), and how a JPEG
+// was coded (jpeg_coding.h).
 #include <string>
 #include <vector>
 
 #include "host/containers/image_metadata.h"
+#include "host/containers/jpeg_coding.h"
 
 struct ImagePage {
     int width;
@@ -19,6 +21,7 @@ struct ImagePage {
 struct HostImage {
     std::vector<ImagePage> pages;  // at least one once read
     ImageMetadata metadata;        // its pages match these, one to one
+    JpegCoding jpegCoding = {};    // a JPEG input's quality and sampling, for a JPEG output
 };
 
 // The host holds the whole image in its 32-bit address space, and the module

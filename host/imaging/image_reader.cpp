@@ -88,10 +88,92 @@ int AnyTransparent(const std::vector<unsigned char>& bgra)
     return 0;
 }
 
+int IndexBits(const GUID& format)
+{
+    return format == GUID_WICPixelFormat1bppIndexed   ? 1
+           : format == GUID_WICPixelFormat2bppIndexed ? 2
+           : format == GUID_WICPixelFormat4bppIndexed ? 4
+           : format == GUID_WICPixelFormat8bppIndexed ? 8
+                                                      : 0;
+}
+
+// The rows of a palette picture whose palette is shorter than its indices
+// reach, as blue-green-red-alpha into `bgra`: the converter reads an entry
+// past the palette's end from whatever memory lies there, so that such a
+// pixel came out different from run to run. Here the palette is made as
+// long as the indices reach, every further entry opaque black, and the
+// picture goes through the converter a band of rows at a time. *pastEnd
+// counts the pixels whose entry is past the palette's end.
+HRESULT ConvertShortPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
+                            UINT width, UINT height, const std::vector<WICColor>& colours, unsigned char* bgra,
+                            unsigned long long* pastEnd)
+{
+    const int bits = IndexBits(format);
+    std::vector<WICColor> whole(colours);
+    whole.resize(size_t(1) << bits, 0xFF000000);
+    ComRef<IWICPalette> palette;
+    HRESULT result = factory->CreatePalette(palette.Out());
+    if (SUCCEEDED(result))
+        result = palette->InitializeCustom(whole.data(), UINT(whole.size()));
+    const UINT stride = (width * UINT(bits) + 7) / 8;
+    const UINT band = std::max<UINT>(1, (1u << 20) / stride);
+    std::vector<BYTE> indices;
+    try {
+        indices.resize(size_t(stride) * std::min(band, height));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    for (UINT top = 0; top < height && SUCCEEDED(result); top += band) {
+        const UINT rows = std::min(band, height - top);
+        const WICRect rect = {0, INT(top), INT(width), INT(rows)};
+        result = frame->CopyPixels(&rect, stride, stride * rows, indices.data());
+        for (UINT y = 0; y < rows && SUCCEEDED(result); ++y)
+            for (UINT x = 0; x < width; ++x) {
+                const UINT bit = x * UINT(bits);
+                const UINT entry = indices[size_t(y) * stride + bit / 8] >> (8 - bits - bit % 8) & ((1u << bits) - 1);
+                *pastEnd += entry >= colours.size();
+            }
+        ComRef<IWICBitmap> bitmap;
+        ComRef<IWICFormatConverter> converter;
+        if (SUCCEEDED(result))
+            result = factory->CreateBitmapFromMemory(width, rows, format, stride, stride * rows, indices.data(),
+                                                     bitmap.Out());
+        if (SUCCEEDED(result))
+            result = bitmap->SetPalette(palette.object);
+        if (SUCCEEDED(result))
+            result = factory->CreateFormatConverter(converter.Out());
+        if (SUCCEEDED(result))
+            result = converter->Initialize(bitmap.object, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                           nullptr, 0, WICBitmapPaletteTypeCustom);
+        if (SUCCEEDED(result))
+            result = converter->CopyPixels(nullptr, width * 4, width * 4 * rows, bgra + size_t(top) * width * 4);
+    }
+    return result;
+}
+
+// The palette of a palette picture into *colours, when it is shorter than
+// its indices can reach: 1, else 0.
+int ShortPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
+                 std::vector<WICColor>* colours)
+{
+    ComRef<IWICPalette> palette;
+    UINT count = 0;
+    const int bits = IndexBits(format);
+    if (bits == 0 || FAILED(factory->CreatePalette(palette.Out())) || FAILED(frame->CopyPalette(palette.object)) ||
+        FAILED(palette->GetColorCount(&count)) || count >= (1u << bits))
+        return 0;
+    colours->assign(count, 0);
+    if (count > 0 && FAILED(palette->GetColors(count, colours->data(), &count)))
+        count = 0;
+    colours->resize(count);
+    return 1;
+}
+
 // Decodes one picture into *page: four bytes a pixel, packed to three when
 // nothing in it is transparent and its format has no alpha.
-int DecodePage(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const FormatFacts& facts, UINT width,
-               UINT height, ByteSpan file, ImagePage* page, std::wstring* error)
+int DecodePage(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
+               const FormatFacts& facts, UINT width, UINT height, ByteSpan file, ImagePage* page,
+               std::wstring* error, std::vector<std::wstring>* warnings)
 {
     const size_t count = size_t(width) * height;
     try {
@@ -100,19 +182,32 @@ int DecodePage(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const 
         *error = L"not enough memory for " + std::to_wstring(width) + L" x " + std::to_wstring(height) + L" pixels";
         return 0;
     }
+    std::vector<WICColor> shortPalette;
+    unsigned long long pastEnd = 0;
     ComRef<IWICFormatConverter> converter;
-    HRESULT result = factory->CreateFormatConverter(converter.Out());
-    if (SUCCEEDED(result))
-        result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                       WICBitmapPaletteTypeCustom);
-    if (FAILED(result) && result != E_OUTOFMEMORY) {
-        page->pixels.clear();
-        *error = L"cannot be read: unsupported pixel format" +
-                 (facts.known ? L" (" + std::to_wstring(facts.bitsPerChannel) + L" bits a sample)" : L"");
-        return 0;
+    HRESULT result = S_OK;
+    if (!ShortPalette(factory, frame, format, &shortPalette)) {
+        result = factory->CreateFormatConverter(converter.Out());
+        if (SUCCEEDED(result))
+            result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                                           WICBitmapPaletteTypeCustom);
+        if (FAILED(result) && result != E_OUTOFMEMORY) {
+            page->pixels.clear();
+            *error = L"cannot be read: unsupported pixel format" +
+                     (facts.known ? L" (" + std::to_wstring(facts.bitsPerChannel) + L" bits a sample)" : L"");
+            return 0;
+        }
+        if (SUCCEEDED(result))
+            result = converter->CopyPixels(nullptr, width * 4, UINT(count * 4), page->pixels.data());
+    } else {
+        result = ConvertShortPalette(factory, frame, format, width, height, shortPalette, page->pixels.data(),
+                                     &pastEnd);
     }
-    if (SUCCEEDED(result))
-        result = converter->CopyPixels(nullptr, width * 4, UINT(count * 4), page->pixels.data());
+    if (SUCCEEDED(result) && pastEnd > 0)
+        warnings->push_back(std::to_wstring(pastEnd) +
+                            (pastEnd == 1 ? L" pixel names a colour" : L" pixels name colours") +
+                            L" past the end of the palette (" + std::to_wstring(shortPalette.size()) +
+                            (pastEnd == 1 ? L" entries): it is opaque black" : L" entries): they are opaque black"));
     if (FAILED(result)) {
         page->pixels.clear();
         *error = ReadFailure(result, file);
@@ -196,7 +291,8 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
         const FormatFacts facts = DescribeFormat(factory, format);
         if (depth.empty())
             depth = DepthWarning(facts);
-        if (!DecodePage(factory, frame.object, facts, widths[i], heights[i], file, &image->pages[i], error))
+        if (!DecodePage(factory, frame.object, format, facts, widths[i], heights[i], file, &image->pages[i], error,
+                        warnings))
             return 0;
         // A TIFF output keeps a bilevel picture bilevel.
         image->pages[i].bilevel = format == GUID_WICPixelFormatBlackWhite;
@@ -272,6 +368,8 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
     }
     for (const std::string& note : notes)
         warnings->push_back(WidenNote(note));
+    if (image->metadata.container == ContainerJpeg)
+        image->jpegCoding = ReadJpegCoding(file);
     if (!ReadPages(factory.object, decoder.object, frames, file, image, error, warnings, reserve)) {
         image->pages.clear();
         return 0;

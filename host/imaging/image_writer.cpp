@@ -13,6 +13,7 @@
 #include "host/imaging/frame_encoder.h"
 #include "host/imaging/image_types.h"
 #include "host/imaging/imaging.h"
+#include "host/imaging/jpeg_output.h"
 #include "host/imaging/memory_stream.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
@@ -69,12 +70,13 @@ int CompressTiffPages(const std::vector<TiffPageChoice>& choices, Bytes* encoded
     return 1;
 }
 
-// The encoder's file, made in memory so that the metadata can go in before a
-// byte of it reaches the disk.
-HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
-               const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
-               std::vector<EncodedPage>* written, std::vector<TiffPageChoice>* choices,
-               std::vector<std::wstring>* warnings)
+// The system encoder's file, made in memory so that the metadata can go in
+// before a byte of it reaches the disk; `jpeg`, for a JPEG, and the TIFF
+// pages' compression are asked of it.
+HRESULT EncodeWithSystem(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
+                         const ImageMetadata& metadata, const JpegChoice* jpeg, uint32_t tiffCompression,
+                         Bytes* encoded, std::vector<EncodedPage>* written, std::vector<TiffPageChoice>* choices,
+                         std::vector<std::wstring>* warnings)
 {
     ComRef<IStream> memory;
     ComRef<IWICBitmapEncoder> encoder;
@@ -88,8 +90,8 @@ HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::ve
     written->assign(count, EncodedPage{});
     choices->assign(count, TiffPageChoice{});
     for (size_t i = 0; i < count && SUCCEEDED(result); ++i)
-        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i],
-                            settings.tiffCompression, &(*written)[i], &(*choices)[i], &alphaWarning);
+        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i], jpeg, tiffCompression,
+                            &(*written)[i], &(*choices)[i], &alphaWarning);
     if (SUCCEEDED(result))
         result = encoder->Commit();
     if (SUCCEEDED(result))
@@ -97,6 +99,69 @@ HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const std::ve
     if (!alphaWarning.empty())
         warnings->push_back(alphaWarning);
     return result;
+}
+
+// A JPEG at the quality and sampling chosen for it (jpeg_output.h): the
+// system's encoder first, unless the run has seen it write something else
+// for the same choice; monohost's own where it did.
+HRESULT EncodeJpegOutput(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
+                         const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
+                         std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
+{
+    const ImagePage& page = image.pages[0];
+    JpegWritten jpeg = {};
+    jpeg.choice = ChooseJpeg(image.jpegCoding, settings.jpegQuality);
+    std::vector<unsigned char> grey;
+    int greyPixels = 0;
+    try {
+        jpeg.choice.grey = GoesGrey(ContainerJpeg, page, metadata.pages[0].profile, &grey, &greyPixels);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    jpeg.choice.greyWithProfile = greyPixels && !jpeg.choice.grey;
+    std::vector<TiffPageChoice> choices;  // of no JPEG
+    JpegEncoderRecord* record = settings.jpegRecord;
+    const int systemFirst = record == nullptr || !record->Refused(jpeg.choice, &jpeg.system);
+    HRESULT result = S_OK;
+    if (systemFirst) {
+        result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, 0, encoded, written, &choices,
+                                  warnings);
+        if (FAILED(result))
+            return result;
+        const int honoured = SystemWroteChoice(SpanOf(*encoded), &jpeg);
+        if (record != nullptr)
+            record->Note(jpeg.choice, honoured, jpeg.system);
+        if (honoured) {
+            notes->choices.push_back(DescribeJpegOutput(jpeg));
+            return S_OK;
+        }
+    }
+    if (EncodeOwnJpeg(page, grey, EncoderResolution(ContainerJpeg, metadata.pages[0]), &jpeg, encoded)) {
+        if (!systemFirst) {
+            written->assign(1, EncodedPage{page.width, page.height, -1});
+            if (page.channels == 4)
+                warnings->push_back(alphaDropped);
+        }
+    } else {
+        if (!systemFirst)
+            result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, 0, encoded, written,
+                                      &choices, warnings);
+        warnings->push_back(NotAsChosenWarning(jpeg));
+    }
+    notes->choices.push_back(DescribeJpegOutput(jpeg));
+    notes->platform = DescribeSystemJpegEncoder(jpeg);
+    return result;
+}
+
+HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
+               const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
+               std::vector<EncodedPage>* written, std::vector<TiffPageChoice>* choices,
+               std::vector<std::wstring>* warnings, WriteNotes* notes)
+{
+    if (type.kind == ContainerJpeg)
+        return EncodeJpegOutput(factory, type, image, metadata, settings, encoded, written, warnings, notes);
+    return EncodeWithSystem(factory, type, image.pages, metadata, nullptr, settings.tiffCompression, encoded, written,
+                            choices, warnings);
 }
 
 // Writes the bytes into the file at `path`, which exists and is empty.
@@ -132,8 +197,11 @@ std::wstring NotKeptWarning(ImageContainer output, const std::vector<std::string
 }  // namespace
 
 int WriteImage(const std::wstring& path, const HostImage& image, const WriteSettings& settings,
-               std::wstring* error, std::vector<std::wstring>* warnings)
+               std::wstring* error, std::vector<std::wstring>* warnings, WriteNotes* notes)
 {
+    WriteNotes unasked;
+    if (notes == nullptr)
+        notes = &unasked;
     const ImageType* type = TypeOf(path);
     if (type == nullptr) {
         *error = std::wstring(L"unknown image type: the name must end in ") + ImageExtensions();
@@ -158,8 +226,8 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
     std::vector<TiffPageChoice> choices;
     HRESULT result = MakeImagingFactory(factory.Out());
     if (SUCCEEDED(result))
-        result = Encode(factory.object, *type, image.pages, *metadata, settings, &encoded, &written, &choices,
-                        warnings);
+        result = Encode(factory.object, *type, image, *metadata, settings, &encoded, &written, &choices, warnings,
+                        notes);
     if (FAILED(result)) {
         *error = L"cannot be written: " + DescribeResult(result);
         return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/imaging/host_image.h"
+#include "host/imaging/jpeg_output.h"
 #include "host/imaging/output_stream.h"
 
 struct WriteSettings {
@@ -16,9 +17,22 @@ struct WriteSettings {
     // keeps each input page's where it can.
     uint32_t tiffCompression = 0;
     OutputFault fault = {0, -1, -1};  // for tests only
+    int jpegQuality = 0;              // 1 to 100 for every JPEG output; 0: the input's, or 90
+    // The run's record of what the system's JPEG encoder writes; none: it is
+    // tried for every JPEG output.
+    JpegEncoderRecord* jpegRecord = nullptr;
+};
+
+// What was chosen for the user where the output's format leaves a choice (a
+// JPEG's quality and chroma), for --verbose: a line about this output, and
+// one about the system's encoder that a run tells once ("" for none).
+struct WriteNotes {
+    std::vector<std::wstring> choices;
+    std::wstring platform;
 };
 
 // Names the cause in *error when it fails, and adds what it could not keep of
-// the input or had to change to *warnings, one line each.
+// the input or had to change to *warnings, one line each; what it chose to
+// *notes, when given.
 int WriteImage(const std::wstring& path, const HostImage& image, const WriteSettings& settings,
-               std::wstring* error, std::vector<std::wstring>* warnings);
+               std::wstring* error, std::vector<std::wstring>* warnings, WriteNotes* notes = nullptr);

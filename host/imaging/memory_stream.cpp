@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -16,16 +17,31 @@ struct MemoryStream : StreamBase {
     std::vector<unsigned char> bytes;  // its size is the stream's size
     ULONGLONG position = 0;
 
-    // Zeros up to `size`; the vector's capacity doubles, so growing is linear overall.
+    // Room for `size` bytes: twice the capacity, so that growing is linear
+    // overall, but never more than a vector holds (doubling past that throws
+    // length_error), and just `size` when twice is more than memory holds.
+    void Reserve(size_t size)
+    {
+        const size_t most = bytes.max_size();
+        const size_t doubled = bytes.capacity() > most / 2 ? most : 2 * bytes.capacity();
+        try {
+            bytes.reserve(std::max(size, doubled));
+        } catch (const std::bad_alloc&) {
+            bytes.reserve(size);
+        }
+    }
+
+    // Zeros up to `size`; a stream that cannot grow fails the call, and no
+    // exception leaves it.
     HRESULT Resize(ULONGLONG size)
     {
         if (size > ULONGLONG(bytes.max_size()) || size > ULONGLONG(UINT_MAX))
             return STG_E_MEDIUMFULL;
         try {
             if (size > bytes.capacity())
-                bytes.reserve(std::max(size_t(size), 2 * bytes.capacity()));
+                Reserve(size_t(size));
             bytes.resize(size_t(size), 0);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
             return E_OUTOFMEMORY;
         }
         return S_OK;

@@ -2,7 +2,8 @@
 # Ctrl+C in the middle of a batch, for real: Wine turns the SIGINT this sends
 # monohost into the console's Ctrl+C event. The run must end by itself with
 # exit status 2 and its one line, leaving in the output folder only whole
-# files, each named by a "saved" line, and no temporary file.
+# files, each named by a "saved" line and sound to pngcheck and exiftool,
+# and no temporary file.
 # Usage: console_stop.sh WORK_DIR BIN_DIR
 set -u
 work=$1
@@ -59,6 +60,9 @@ for file in "$work/out"/*; do
   [[ $name == noise_*.png ]] || fail "$name left in the output folder"
   # A whole PNG ends with its IEND chunk.
   [[ $(tail -c 12 "$file" | od -An -tx1 | tr -d ' \n') == 0000000049454e44ae426082 ]] || fail "$name is not whole"
+  # And passes the validators of what every host test writes.
+  complaint=$(pngcheck -q "$file" 2>&1) || fail "$name: pngcheck: $complaint"
+  complaint=$(exiftool -validate -warning -a "$file" | grep '^Warning') && fail "$name: exiftool: $complaint"
   grep -qF "saved $(windows_name "$work/out")\\$name" "$work/stdout" || fail "$name has no saved line"
 done
 [[ $(grep -c saved "$work/stdout") -eq $written ]] || fail "saved lines for files that are not there"

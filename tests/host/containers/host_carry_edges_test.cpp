@@ -32,11 +32,6 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::string FileText(const std::string& path)
-{
-    return Text(FileBytes(path));
-}
-
 HostRun Filter(const std::string& folder, const std::vector<std::string>& pairs)
 {
     std::vector<std::string> args = {"--settings-dir", folder + "\\settings", "--mode", "3", "--hue", "200",
@@ -60,7 +55,11 @@ TEST(HostCarryEdges, ExtendedXmpComesThroughWhole)
     const std::string folder = FreshFolder("xmp");
     ASSERT_TRUE(WriteTestImage(folder + "\\plain.jpg", GradientImage(40, 30)));
     const std::string guid = "5A1B2C3D4E5F60718293A4B5C6D7E8F9";
-    const std::string main = Rdf("dc:format=\"image/jpeg\" xmpNote:HasExtendedXMP=\"" + guid + "\">");
+    // The main packet in its wrapper, as a photo editor writes it; the
+    // extension is serialised without one.
+    const std::string main = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>" +
+                             Rdf("dc:format=\"image/jpeg\" xmpNote:HasExtendedXMP=\"" + guid + "\">") +
+                             "<?xpacket end=\"w\"?>";
     const std::string extension =
         Rdf("dc:source=\"carried-in-the-extension\"><dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
             std::string(100000, 'e') + "</rdf:li></rdf:Alt></dc:description>");

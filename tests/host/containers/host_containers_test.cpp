@@ -216,9 +216,9 @@ std::vector<PngReadCase> PngReadCases()
         {"aspect ratio only", Png({{"pHYs", Literal("\0\0\0\x01\0\0\0\x02\0")}}), 0, {}, 0, 0, {}},
         {"animation", Png({{"acTL", Literal("\0\0\0\x02\0\0\0\0")}, {"fcTL", std::string(26, '\0')}}), 0, {}, 0, 0,
          {"the PNG's animation (APNG frames) is not kept"}},
-        {"chunks not kept", Png({{"tIME", Literal("\x07\xE8\x05\x06\x07\x08\x09")}, {"bKGD", Literal("\0\0\0\0\0\0")},
+        {"chunks not kept", Png({{"hIST", Literal("\0\x01\0\x02")}, {"sPLT", Literal("s\0\x08\0\0\0\0\0\0")},
                                  {"tRNS", Literal("\0\0\0\0\0\0")}}),
-         0, {}, 0, 0, {"PNG chunk tIME is not kept", "PNG chunk bKGD is not kept"}},
+         0, {}, 0, 0, {"PNG chunk hIST is not kept", "PNG chunk sPLT is not kept"}},
         {"EXIF damaged", Png({{"eXIf", Literal("II*\0\xFF\0\0\0")}}), 0, {}, 0, 0, {"the EXIF data is damaged"}},
         {"length past the end", tooLong, 0, {}, 0, 0, {"chunk at byte 33 is damaged: it and what follows"}},
         {"type not letters", Png({{"t3Xt", "x"}}), 0, {}, 0, 0, {"chunk at byte 33 is damaged: it and what follows"}},
@@ -459,7 +459,7 @@ TEST(HostContainers, SplicedJpegReadsBack)
     const ImageMetadata metadata = Read(source, ContainerJpeg, 1, &notes);
     const std::string encoded = Jpeg({Jfif(1, 300), Segment(0xDB, "tables")});
     Bytes spliced;
-    ASSERT_TRUE(CarryMetadata(metadata, ContainerJpeg, {EncodedPage{4, 4, -1}}, Span(encoded), &spliced, &notKept));
+    ASSERT_TRUE(CarryMetadata(metadata, ContainerJpeg, {EncodedPage{4, 4, -1, 3}}, Span(encoded), &spliced, &notKept));
     EXPECT_EQ(Joined(notKept), "");
     const std::vector<JpegSegment> segments = JpegSegments(Text(spliced));
     std::vector<int> markers;
@@ -477,7 +477,7 @@ TEST(HostContainers, SplicedJpegReadsBack)
     // EXIF data beyond a segment's 64 KiB: the orientation alone goes in.
     ImageMetadata large = metadata;
     large.exif.resize(70000);
-    ASSERT_TRUE(CarryMetadata(large, ContainerJpeg, {EncodedPage{4, 4, -1}}, Span(encoded), &spliced, &notKept));
+    ASSERT_TRUE(CarryMetadata(large, ContainerJpeg, {EncodedPage{4, 4, -1, 3}}, Span(encoded), &spliced, &notKept));
     EXPECT_EQ(Joined(notKept), "the EXIF data (too large for a JPEG segment)\n");
     EXPECT_EQ(ExifOrientation(JpegSegments(Text(spliced))[1].payload.substr(6)), 8);
 }
@@ -493,7 +493,7 @@ TEST(HostContainers, SplicedPngReadsBack)
     std::vector<std::string> notes, notKept;
     const ImageMetadata metadata = Read(source, ContainerJpeg, 1, &notes);
     Bytes spliced;
-    ASSERT_TRUE(CarryMetadata(metadata, ContainerPng, {EncodedPage{4, 4, -1}}, Span(Png({{"sRGB", Literal("\0")}})),
+    ASSERT_TRUE(CarryMetadata(metadata, ContainerPng, {EncodedPage{4, 4, -1, 3}}, Span(Png({{"sRGB", Literal("\0")}})),
                               &spliced, &notKept));
     const std::vector<PngChunk> chunks = PngChunks(Text(spliced));
     std::vector<std::string> types;
@@ -509,7 +509,7 @@ TEST(HostContainers, SplicedPngReadsBack)
 
     // From a TIFF: the orientation as EXIF data of its own.
     const ImageMetadata tiff = Read(TiffPages(1, {{274, 3, 1, TiffShortValue(6, 1)}}, 1), ContainerTiff, 1, &notes);
-    ASSERT_TRUE(CarryMetadata(tiff, ContainerPng, {EncodedPage{3, 2, -1}}, Span(Png({})), &spliced, &notKept));
+    ASSERT_TRUE(CarryMetadata(tiff, ContainerPng, {EncodedPage{3, 2, -1, 3}}, Span(Png({})), &spliced, &notKept));
     EXPECT_EQ(ExifOrientation(PngChunks(Text(spliced))[1].data), 6);
 }
 
@@ -528,7 +528,7 @@ TEST(HostContainers, SplicedTiffKeepsItsPixelsAndReadsBack)
         pages[1].fields.clear();
         const std::string encoded = TiffFile(pages, big);
         Bytes spliced;
-        ASSERT_TRUE(CarryMetadata(metadata, ContainerTiff, {EncodedPage{3, 2, -1}, EncodedPage{2, 2, -1}},
+        ASSERT_TRUE(CarryMetadata(metadata, ContainerTiff, {EncodedPage{3, 2, -1, 3}, EncodedPage{2, 2, -1, 3}},
                                   Span(encoded), &spliced, &notKept));
         EXPECT_EQ(Text(spliced).substr(8, encoded.size() - 8), encoded.substr(8)) << "the encoder's bytes stay";
         notes.clear();
@@ -551,7 +551,7 @@ TEST(HostContainers, SplicedGifReadsBack)
         frame.left = frame.top = frame.delay = frame.disposal = 0;
     const std::string encoded = GifFile(1, 1, plain, -1, "the encoder's");
     Bytes spliced;
-    const std::vector<EncodedPage> written = {{6, 5, -1}, {3, 2, 4}, {1, 1, -1}};
+    const std::vector<EncodedPage> written = {{6, 5, -1, 3}, {3, 2, 4, 3}, {1, 1, -1, 3}};
     ASSERT_TRUE(CarryMetadata(metadata, ContainerGif, written, Span(encoded), &spliced, &notKept));
     EXPECT_EQ(Joined(notKept), "");
     EXPECT_EQ(GifComments(Text(spliced)), (std::vector<std::string>{"kept", "the encoder's"}));

@@ -105,7 +105,9 @@ void CameraJpeg(const std::string& folder, Fixture* made)
     fixture.exif = exif;
     fixture.exif.replace(linkAt, 4, std::string(4, '\0'));
     const std::string profile = TestProfile(70000, 1);  // two APP2 segments
-    fixture.jpegKept = {{0xE1, Literal("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta>camera</x:xmpmeta>")},
+    fixture.jpegKept = {{0xE1, Literal("http://ns.adobe.com/xap/1.0/\0<?xpacket begin=\"\xEF\xBB\xBF\" "
+                                       "id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                                       "camera</x:xmpmeta><?xpacket end=\"w\"?>")},
                         {0xFE, "a comment from the camera"}};
     std::vector<JpegSegment> segments = {{0xE1, Exif(exif)}, fixture.jpegKept[0]};
     for (const JpegSegment& segment : IccSegments(profile))
@@ -255,6 +257,7 @@ enum Carried {
     TiffFields = 64,
     AllPages = 128,
     Animation = 256,  // frame places, delays, disposal, loop count and comment
+    Modified = 512,   // the PNG's tIME: the time of this write
 };
 
 struct CarryCase {
@@ -282,11 +285,9 @@ const CarryCase carryCases[] = {
     {"damaged.jpg", ".jpg", KeptSegments, 0,
      {"damaged.jpg: warning: the JPEG's segment APP1 \"Exif\" at byte 33 is damaged (its length leads to no next "
       "segment): it and what follows are not kept"}},
-    {"text.png", ".png", Resolution | Profile | KeptChunks, 1, {"text.png: warning: PNG chunk tIME is not kept"}},
-    {"text.png", ".jpg", Resolution | Profile, 0,
-     {"PNG chunk tIME", "not kept in the JPEG file: the PNG chunks tEXt, zTXt, iTXt"}},
-    {"text.png", ".tif", Resolution | Profile, 1,
-     {"PNG chunk tIME", "not kept in the TIFF file: the PNG chunks tEXt, zTXt, iTXt"}},
+    {"text.png", ".png", Resolution | Profile | KeptChunks | Modified, 1, {}},
+    {"text.png", ".jpg", Resolution | Profile, 0, {"not kept in the JPEG file: the PNG chunks tEXt, zTXt, iTXt"}},
+    {"text.png", ".tif", Resolution | Profile, 1, {"not kept in the TIFF file: the PNG chunks tEXt, zTXt, iTXt"}},
     {"pages.tif", ".tif", AllPages | Orientation | Resolution | Profile | TiffFields, 1,
      {"pages.tif: warning: TIFF fields not kept: 50000"}},
     {"pages.tif", ".png", Orientation | Resolution | Profile, 1,
@@ -336,6 +337,15 @@ std::string PixelDifference(const TestImage& got, const TestImage& want, int exa
     }
     const double mean = sum / double(got.pixels.size());
     return mean < 8.0 ? "" : "mean difference " + std::to_string(mean);
+}
+
+// This moment in UTC as a PNG's tIME chunk holds it, which sorts as time does.
+std::string UtcNow()
+{
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return std::string{char(now.wYear >> 8), char(now.wYear & 0xFF), char(now.wMonth), char(now.wDay),
+                       char(now.wHour), char(now.wMinute), char(now.wSecond)};
 }
 
 std::string JpegProfile(const std::vector<JpegSegment>& segments)
@@ -443,8 +453,10 @@ TEST(HostMetadata, WhatTheInputHoldsIsKeptOrNamed)
         const std::string what = std::string(c.input) + " to " + c.output;
         const std::string output = folder + "\\out_" + std::to_string(index++) + c.output;
         const std::vector<unsigned char> inputBytes = FileBytes(input.path);
+        const std::string started = UtcNow();
         const HostRun run = RunHost({"--settings-dir", folder + "\\settings", "--mode", std::to_string(mode), "--hue",
                                      std::to_string(hue), "--accept", input.path, output});
+        const std::string ended = UtcNow();
         EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.err;
         EXPECT_TRUE(FileBytes(input.path) == inputBytes) << what << ": the input was changed";
         const std::vector<std::string> lines = Lines(run.err);
@@ -480,6 +492,10 @@ TEST(HostMetadata, WhatTheInputHoldsIsKeptOrNamed)
             ExpectSingleContainer(file, c.output, input, c.carried, frames[0], what);
         if (c.carried & Animation)
             ExpectAnimation(output, file, input, what);
+        if (c.carried & Modified) {
+            const std::string time = PngChunkData(file, "tIME");
+            EXPECT_TRUE(time >= started && time <= ended) << what << ": the time of the last change";
+        }
     }
 }
 

@@ -164,10 +164,17 @@ TEST(HostEncoding, BothAxesOfTheResolutionComeThroughEveryFormat)
         EXPECT_EQ(run.err, "") << input.name;
         for (const char* extension : {".tif", ".png", ".jpg", ".bmp"}) {
             const std::string output = stem + "_out" + extension;
-            // JFIF holds whole dots per inch; a PNG and a bitmap dots a metre.
+            // JFIF holds whole dots per inch, or per centimetre (which a
+            // resolution given in them stays); a PNG and a bitmap dots a metre.
             const int jpeg = std::string(extension) == ".jpg";
-            const double x = jpeg ? std::round(input.dpiX) : input.dpiX;
-            const double y = jpeg ? std::round(input.dpiY) : input.dpiY;
+            const auto jfif = [](double dpi) {
+                const double perCentimetre = std::round(dpi / 2.54);
+                return std::fabs(dpi / 2.54 - perCentimetre) < 1e-6 && std::fabs(dpi - std::round(dpi)) >= 1e-6
+                           ? dpi
+                           : std::round(dpi);
+            };
+            const double x = jpeg ? jfif(input.dpiX) : input.dpiX;
+            const double y = jpeg ? jfif(input.dpiY) : input.dpiY;
             std::vector<WicFrame> frames;
             ASSERT_TRUE(ReadWicFrames(output, &frames)) << output;
             ASSERT_EQ(frames.size(), 1u) << output;

@@ -97,4 +97,39 @@ TEST(MemoryStream, SeeksFromEachOriginAndRefusesBeforeTheStart)
     }
 }
 
+// A stream held in more than half of what a vector can hold cannot double:
+// growing it either takes what the write needs or fails the write with
+// E_OUTOFMEMORY, and nothing is thrown out of the call.
+TEST(MemoryStream, AStreamThatCannotDoubleGrowsOrFailsTheWrite)
+{
+    ComRef<IStream> stream;
+    ASSERT_TRUE(MakeMemoryStream(stream.Out()));
+    const ULONGLONG large = (ULONGLONG(std::vector<unsigned char>().max_size()) / 2) + (ULONGLONG(1) << 26);
+    ULARGE_INTEGER size;
+    size.QuadPart = large;
+    if (stream->SetSize(size) != S_OK)
+        GTEST_SKIP() << "no room for a stream of " << large << " bytes in this process";
+    ASSERT_EQ(stream->Seek(At(LONGLONG(large)), STREAM_SEEK_SET, nullptr), S_OK);
+    ULONGLONG expected = large;
+    for (int write = 0; write < 2; ++write) {
+        ULONG written = 7;
+        HRESULT result = E_FAIL;
+        try {
+            result = stream->Write("z", 1, &written);
+        } catch (...) {
+            ADD_FAILURE() << "the write threw";
+        }
+        if (result == S_OK) {
+            EXPECT_EQ(written, 1u);
+            ++expected;
+        } else {
+            EXPECT_EQ(result, E_OUTOFMEMORY);
+            EXPECT_EQ(written, 0u);
+        }
+        STATSTG status = {};
+        ASSERT_EQ(stream->Stat(&status, STATFLAG_NONAME), S_OK);
+        EXPECT_EQ(status.cbSize.QuadPart, expected) << "write " << write;
+    }
+}
+
 }  // namespace

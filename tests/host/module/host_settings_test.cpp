@@ -17,12 +17,6 @@ struct CleanUp : testing::Environment {
 };
 testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
 
-std::string FileText(const std::string& path)
-{
-    const std::vector<unsigned char> bytes = FileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 const std::string held = SettingsBytes(4, 200, 50);
 
 struct FileCase {

@@ -1,12 +1,17 @@
 #include "tests/host/support/host_runner.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <thread>
 
+#include "tests/host/support/output_validators.h"
+
 namespace {
 
 const DWORD runLimitMs = 120000;
+
+}  // namespace
 
 std::string Quote(const std::string& word)
 {
@@ -26,6 +31,8 @@ std::string Quote(const std::string& word)
     quoted.append(size_t(backslashes * 2), '\\');
     return quoted + "\"";
 }
+
+namespace {
 
 void Drain(HANDLE pipe, std::string* text)
 {
@@ -68,6 +75,7 @@ std::string BinFolder()
 HostRun RunHost(const std::vector<std::string>& args, int personAnswer)
 {
     HostRun run = {-1, "", "", 0};
+    const OutputFiles before = OutputsBefore(args);
     std::string commandLine = Quote(BinFolder() + "monohost.exe");
     for (const std::string& word : args)
         commandLine += " " + Quote(word);
@@ -133,6 +141,9 @@ HostRun RunHost(const std::vector<std::string>& args, int personAnswer)
     for (std::string* text : {&run.out, &run.err})
         for (size_t at; (at = text->find("\r\n")) != std::string::npos;)
             text->erase(at, 1);
+    // Every image file the run wrote passes its format's validator.
+    for (const std::string& complaint : ValidateOutputs(before))
+        ADD_FAILURE() << complaint << "\n  (written by monohost " << Join(args) << ")";
     return run;
 }
 

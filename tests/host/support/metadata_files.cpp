@@ -221,16 +221,32 @@ std::string StoredZlib(const std::string& data)
     return stream + Number(b << 16 | a, 4, 1);
 }
 
+std::string PalettePng(int width, int height, const std::vector<unsigned>& palette,
+                       const std::vector<unsigned char>& indices)
+{
+    std::string plte, rows;
+    for (unsigned colour : palette)
+        plte += std::string{char(colour >> 16), char(colour >> 8), char(colour)};
+    for (int y = 0; y < height; ++y)
+        rows += '\0' + std::string(indices.begin() + y * width, indices.begin() + (y + 1) * width);
+    const std::string header = Number(unsigned(width), 4, 1) + Number(unsigned(height), 4, 1) + "\x08\x03" +
+                               std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1A\n") + PngChunkBytes({"IHDR", header}) + PngChunkBytes({"PLTE", plte}) +
+           PngChunkBytes({"IDAT", StoredZlib(rows)}) + PngChunkBytes({"IEND", ""});
+}
+
 std::string TestProfile(size_t size, int seed)
 {
     std::string profile(size, '\0');
-    // No tags (a count of 0 at 128), which readers that check the tag
-    // table take.
-    for (size_t i = 132; i < size; ++i)
+    for (size_t i = 152; i < size; ++i)
         profile[i] = char(i * 7 + size_t(seed) * 13 + i / 251);
     const std::string header = Number(unsigned(size), 4, 1) + "ZQ  " + Number(0x02100000, 4, 1) + "mntrRGB XYZ ";
     profile.replace(0, header.size(), header);
     profile.replace(36, 4, "acsp");
+    // One tag, a copyright text holding the rest, so that readers that check
+    // the tag table take it.
+    profile.replace(128, 24, Number(1, 4, 1) + "cprt" + Number(144, 4, 1) + Number(unsigned(size - 144), 4, 1) +
+                                 std::string("text\0\0\0\0", 8));
     return profile;
 }
 

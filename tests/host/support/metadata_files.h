@@ -34,9 +34,13 @@ std::vector<PngChunk> PngChunks(const std::string& png);
 std::string WithPngChunks(const std::string& png, const std::vector<PngChunk>& chunks);
 std::string PngChunkBytes(const PngChunk& chunk);  // with its length and check sum
 std::string StoredZlib(const std::string& data);   // a zlib stream of stored blocks
+// A PNG of 8-bit palette indices, row by row, with this palette (red, green,
+// blue a colour), whatever the indices name.
+std::string PalettePng(int width, int height, const std::vector<unsigned>& palette,
+                       const std::vector<unsigned char>& indices);
 
-// An ICC profile of `size` bytes (132 at least): a header that says so, an
-// empty tag table, then bytes that differ with `seed`.
+// An ICC profile of `size` bytes (152 at least): a header that says so, a
+// table of one tag, then bytes that differ with `seed`.
 std::string TestProfile(size_t size, int seed);
 
 // EXIF data (little-endian TIFF structure): the first directory with Make,

@@ -13,7 +13,11 @@ from PIL import Image
 
 def dpi(path, x, y):
     # A PNG or a bitmap holds dots a metre: a hundredth of an inch either way.
-    got = Image.open(path).info.get("dpi")
+    # Pillow names a JPEG's density in dots a centimetre only as it stands.
+    info = Image.open(path).info
+    got = info.get("dpi")
+    if got is None and info.get("jfif_unit") == 2:
+        got = tuple(density * 2.54 for density in info["jfif_density"])
     if got is None:
         return "no resolution"
     if abs(got[0] - float(x)) > 0.05 or abs(got[1] - float(y)) > 0.05:

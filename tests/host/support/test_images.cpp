@@ -193,6 +193,12 @@ std::vector<unsigned char> FileBytes(const std::string& path)
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+std::string FileText(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = FileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 int PutFileBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -27,6 +27,7 @@ TestImage Transformed(const TestImage& image, int mode, int hue, int saturation)
 // The 12 bytes of a settings file holding these values.
 std::string SettingsBytes(int mode, int hue, int saturation);
 std::vector<unsigned char> FileBytes(const std::string& path);  // empty when unreadable
+std::string FileText(const std::string& path);                   // the same bytes as a string
 int PutFileBytes(const std::string& path, const std::string& bytes);
 int FileExists(const std::string& path);
 std::vector<std::string> FolderEntries(const std::string& folder);  // sorted names
