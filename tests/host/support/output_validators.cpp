@@ -60,6 +60,13 @@ const KnownComplaint knownComplaints[] = {
     {"exiftool", "Missing required TIFF IFD0 tag 0x0116 RowsPerStrip", "a TIFF output's missing baseline field"},
     {"exiftool", "Missing required TIFF IFD0 tag 0x011a XResolution", "a TIFF output's missing baseline field"},
     {"exiftool", "Missing required TIFF IFD0 tag 0x011b YResolution", "a TIFF output's missing baseline field"},
+    // exiftool takes its list of a TIFF's compressions from the EXIF
+    // standard's (none, LZW, JPEG, PackBits, modified Huffman); CCITT Group
+    // 3 and 4 and Deflate are TIFF's own, and tiffinfo decodes them.
+    {"exiftool", "Invalid value for IFD0 tag 0x0103 Compression", "a TIFF coding outside EXIF's list"},
+    // It counts a bilevel strip's bits as one run, where each of a TIFF's
+    // rows starts on a byte of its own.
+    {"exiftool", "Oversized IFD0 StripByteCounts", "a bilevel strip whose rows each start on a byte"},
 };
 
 const KnownComplaint* Known(const std::string& program, const std::string& complaint)
