@@ -81,6 +81,13 @@ LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam)
             Subclass(sent->hwnd);
             PressButton(sent->hwnd, answer);
         }
+        // One dialog a call: the hook goes once it is seen, so that the
+        // module's progress messages, one every few rows, are not slowed by
+        // it (under Wine a hooked message costs about 50 microseconds more).
+        const LRESULT next = CallNextHookEx(nullptr, code, wParam, lParam);
+        UnhookWindowsHookEx(answerState.hook);
+        answerState.hook = nullptr;
+        return next;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
