@@ -171,10 +171,37 @@ int ShortPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, cons
 
 // Decodes one picture into *page: four bytes a pixel, packed to three when
 // nothing in it is transparent and its format has no alpha.
+// Pixels that the decoder gives as blue-green-red already (most photographs,
+// PNG and JPEG alike) are copied as they come: the same bytes as through the
+// converter to four channels and back, without that pass over the picture.
+int CopyBgrPage(IWICBitmapFrameDecode* frame, UINT width, UINT height, ByteSpan file, ImagePage* page,
+                std::wstring* error)
+{
+    const size_t count = size_t(width) * height;
+    try {
+        page->pixels.assign(count * 3, 0);
+    } catch (const std::bad_alloc&) {
+        *error = L"not enough memory for " + std::to_wstring(width) + L" x " + std::to_wstring(height) + L" pixels";
+        return 0;
+    }
+    const HRESULT result = frame->CopyPixels(nullptr, width * 3, UINT(count * 3), page->pixels.data());
+    if (FAILED(result)) {
+        page->pixels.clear();
+        *error = ReadFailure(result, file);
+        return 0;
+    }
+    page->width = int(width);
+    page->height = int(height);
+    page->channels = 3;
+    return 1;
+}
+
 int DecodePage(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
                const FormatFacts& facts, UINT width, UINT height, ByteSpan file, ImagePage* page,
                std::wstring* error, std::vector<std::wstring>* warnings)
 {
+    if (format == GUID_WICPixelFormat24bppBGR)
+        return CopyBgrPage(frame, width, height, file, page, error);
     const size_t count = size_t(width) * height;
     try {
         page->pixels.assign(count * 4, 0);
