@@ -20,6 +20,8 @@ bench_monohost=$PWD/build/win/bin/monohost.exe
 bench_photo_sources=/usr/share/backgrounds/mate/nature
 mkdir -p "$bench_dir"
 
+# monohost is a 32-bit program: a 32-bit prefix, the only kind Wine makes where
+# only its 32-bit part is installed, as here.
 export WINEARCH=win32
 unset WINEDEBUG WINEPREFIX  # Wine's own defaults
 # Not in the prefix: making a prefix asks to install Mono and Gecko, which

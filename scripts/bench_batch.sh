@@ -3,7 +3,7 @@
 # nature photographs of the Debian package mate-backgrounds, GPL-2+, each
 # upscaled by libvips' `vips thumbnail` and written by it once as PNG and once
 # as JPEG at quality 92, with the metadata it writes; a JPEG whose photograph
-# carries no EXIF data gets a camera's from exiftool), filtered by monohost
+# carries no camera's EXIF data gets one from exiftool), filtered by monohost
 # `--mode weighted --accept` folder to folder with its default jobs in two
 # Wine prefixes as `wineboot` makes them (see bench-session.sh): on a bare X
 # screen, and with the null graphics driver and no DISPLAY. Beside them in the
@@ -27,8 +27,8 @@ tiny=$bench_dir/photos/200x150
 runs=$bench_dir/batch_runs
 
 # One picture: the photograph scaled to fill WIDTH x HEIGHT (cropped to its
-# aspect) and written by vips in the output's format; a JPEG without EXIF data
-# gets what a camera writes, with a thumbnail of 160 x 120.
+# aspect) and written by vips in the output's format; a JPEG without a camera's
+# EXIF data (no make) gets what a camera writes, with a thumbnail of 160 x 120.
 make_photo() {  # SOURCE WIDTH HEIGHT OUTPUT NUMBER
   local source=$1 width=$2 height=$3 output=$4 number=$5 save=$4
   [[ $output == *.jpg ]] && save="$output[Q=92]"
@@ -63,9 +63,9 @@ make_photos() {  # WIDTH HEIGHT FOLDER
   for ((i = 0; i < images; ++i)); do
     local source=${sources[(i / 2) % ${#sources[@]}]} extension=png
     ((i % 2)) && extension=jpg
-    printf '%s %s %s %s/%02d-%s.%s %s\n' "$source" "$width" "$height" "$folder" "$((i + 1))" \
+    printf '%s\0%s\0%s\0%s/%02d-%s.%s\0%s\0' "$source" "$width" "$height" "$folder" "$((i + 1))" \
       "$(basename "$source" .jpg)" "$extension" "$i"
-  done | xargs -P "$(nproc)" -L 1 bash -c 'make_photo "$@"' _
+  done | xargs -0 -n 5 -P "$(nproc)" bash -c 'make_photo "$@"' _
   [[ $(ls "$folder" | wc -l) -eq $images ]] || { echo "$folder: not $images pictures" >&2; exit 1; }
   echo "$recipe" >"$folder/made"
 }
