@@ -133,7 +133,7 @@ for size in "${sizes[@]}"; do
     vips_cells=$(printf '%7.2f | %6s | %7s' "$vips_wall" "$(per_mp "$vips_wall")" "$vips_peak")
     ratios=$(printf '%7s | %7s' "$(bench_ratio "$wall" "$vips_wall")" "$(bench_ratio "$peak" "$vips_peak")")
     if [[ $vips_status -ne 0 ]]; then
-      refusals+=("$mp MP $format, vips, exit status $vips_status: $vips_line")
+      refusals+=("$mp MP $format: vips, exit status $vips_status: $vips_line")
       vips_cells=$(printf '%7s | %6s | %7s' failed - -)
       ratios=$(printf '%7s | %7s' - -)
       failed=1
@@ -144,7 +144,7 @@ for size in "${sizes[@]}"; do
     if [[ $status -ne 0 ]]; then
       outcome="refused, exit $status (below)"
       [[ $status -eq 1 ]] || { outcome="failed, exit $status (below)"; failed=1; }
-      refusals+=("$mp MP $format, monohost: $line")
+      refusals+=("$mp MP $format: $line")
       cells=$(printf '%7.2f | %6s | %7s' "$wall" - "$peak")
       ratios=$(printf '%7s | %7s' - -)
     fi
