@@ -56,6 +56,10 @@ struct PageMetadata {
     Bytes profile;         // an ICC colour profile; empty when none
     int profileInDecoder;  // the profile is compressed in the file (PNG), and the decoder gives it
     std::vector<TiffField> tiffFields;
+    // TIFF: XResolution, YResolution and ResolutionUnit as the page names
+    // them, to be written again as they were into a TIFF (whatever the unit,
+    // or none), in the order of their tags.
+    std::vector<TiffField> tiffResolution;
     TiffLayout tiffLayout;
     GifFrame gifFrame;
 };

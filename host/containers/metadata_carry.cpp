@@ -7,6 +7,7 @@
 #include "host/containers/bmp_metadata.h"
 #include "host/containers/gif_metadata.h"
 #include "host/containers/jpeg_metadata.h"
+#include "host/containers/metadata_cap.h"
 #include "host/containers/png_metadata.h"
 #include "host/containers/tiff_metadata.h"
 
@@ -168,6 +169,7 @@ void ReadImageMetadata(ByteSpan file, ImageContainer container, size_t pages, Im
     case ContainerUnknown:
         break;
     }
+    CapCarriedMetadata(metadata, &grouped);
     const std::vector<std::string> lines = grouped.Lines();
     notes->insert(notes->end(), lines.begin(), lines.end());
 }
@@ -218,7 +220,7 @@ int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const st
     case ContainerPng:
         return WritePngMetadata(carried, encoded, spliced, notKept);
     case ContainerTiff:
-        return WriteTiffMetadata(carried, written.size(), encoded, spliced);
+        return WriteTiffMetadata(carried, written.size(), encoded, spliced, notKept);
     case ContainerGif:
         return WriteGifMetadata(carried, written, encoded, spliced);
     case ContainerBmp:

@@ -31,11 +31,17 @@ int ReadTiffHeader(ByteSpan file, int* bigEndian, uint32_t* firstIfd)
 
 size_t TiffTypeSize(uint32_t type)
 {
-    static const size_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    static const size_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     return type < sizeof sizes / sizeof sizes[0] ? sizes[type] : 0;
 }
 
 int ReadTiffIfd(ByteSpan file, int bigEndian, uint32_t offset, TiffIfd* ifd)
+{
+    std::vector<uint32_t> outside;
+    return ReadTiffIfdEntries(file, bigEndian, offset, ifd, &outside) && outside.empty();
+}
+
+int ReadTiffIfdEntries(ByteSpan file, int bigEndian, uint32_t offset, TiffIfd* ifd, std::vector<uint32_t>* outside)
 {
     uint32_t count = 0;
     if (!Read16(file, offset, bigEndian, &count))
@@ -55,19 +61,29 @@ int ReadTiffIfd(ByteSpan file, int bigEndian, uint32_t offset, TiffIfd* ifd)
         Read16(entries, at + 2, bigEndian, &entry.type);
         Read32(entries, at + 4, bigEndian, &entry.count);
         const uint64_t bytes = uint64_t(entry.count) * TiffTypeSize(entry.type);
-        if (bytes > file.size)
-            return 0;
+        uint32_t valueAt = 0;
+        Read32(entries, at + 8, bigEndian, &valueAt);
         if (bytes <= 4) {
             SubSpan(entries, at + 8, size_t(bytes), &entry.value);
-        } else {
-            uint32_t valueAt = 0;
-            Read32(entries, at + 8, bigEndian, &valueAt);
-            if (!SubSpan(file, valueAt, size_t(bytes), &entry.value))
-                return 0;
+        } else if (bytes > file.size || !SubSpan(file, valueAt, size_t(bytes), &entry.value)) {
+            outside->push_back(entry.tag);
+            continue;
         }
         ifd->entries.push_back(entry);
     }
     return 1;
+}
+
+size_t TiffEntryAt(ByteSpan file, int bigEndian, uint32_t ifdAt, uint32_t tag)
+{
+    uint32_t count = 0, entryTag = 0;
+    Read16(file, ifdAt, bigEndian, &count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = size_t(ifdAt) + 2 + i * entryBytes;
+        if (Read16(file, at, bigEndian, &entryTag) && entryTag == tag && at + entryBytes <= file.size)
+            return at;
+    }
+    return 0;
 }
 
 const TiffEntry* FindTiffEntry(const TiffIfd& ifd, uint32_t tag)
@@ -126,36 +142,49 @@ Bytes SwapTiffValue(ByteSpan value, uint32_t type)
     return swapped;
 }
 
-uint32_t AppendTiffIfd(Bytes* file, int bigEndian, std::vector<TiffWriteEntry> entries, uint32_t next)
+uint32_t AppendTiffIfd(Bytes* file, int bigEndian, std::vector<TiffWriteEntry> entries, uint32_t next,
+                       size_t* nextAt)
 {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TiffWriteEntry& a, const TiffWriteEntry& b) { return a.tag < b.tag; });
-    std::vector<uint32_t> valueAt(entries.size(), 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].value.size() <= 4)
-            continue;
-        AlignToWord(file);
-        valueAt[i] = uint32_t(file->size());
-        Append(file, SpanOf(entries[i].value));
-    }
-    AlignToWord(file);
-    const uint64_t ifdAt = file->size();
-    if (ifdAt + 6 + entries.size() * entryBytes > UINT32_MAX)
+    const auto byTag = [](const TiffWriteEntry& a, const TiffWriteEntry& b) { return a.tag < b.tag; };
+    std::stable_sort(entries.begin(), entries.end(), byTag);
+    const auto sameTag = [](const TiffWriteEntry& a, const TiffWriteEntry& b) { return a.tag == b.tag; };
+    entries.erase(std::unique(entries.begin(), entries.end(), sameTag), entries.end());
+    const uint64_t ifdAt = file->size() + file->size() % 2;
+    const uint64_t tableEnd = ifdAt + 2 + entries.size() * entryBytes + 4;
+    uint64_t end = tableEnd;
+    for (const TiffWriteEntry& entry : entries)
+        if (entry.value.size() > 4 && entry.valueAt == 0)
+            end += end % 2 + entry.value.size();
+    if (entries.size() > tiffIfdEntriesMost || end > UINT32_MAX)
         return 0;
+
+    AlignToWord(file);
     Put16(file, uint32_t(entries.size()), bigEndian);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const TiffWriteEntry& entry = entries[i];
+    uint64_t valueAt = tableEnd;
+    for (const TiffWriteEntry& entry : entries) {
         Put16(file, entry.tag, bigEndian);
         Put16(file, entry.type, bigEndian);
         Put32(file, entry.count, bigEndian);
-        if (entry.value.size() > 4) {
-            Put32(file, valueAt[i], bigEndian);
-        } else {
+        if (entry.value.size() <= 4) {
             Append(file, SpanOf(entry.value));
             file->insert(file->end(), 4 - entry.value.size(), 0);
+        } else if (entry.valueAt != 0) {
+            Put32(file, entry.valueAt, bigEndian);
+        } else {
+            valueAt += valueAt % 2;
+            Put32(file, uint32_t(valueAt), bigEndian);
+            valueAt += entry.value.size();
         }
     }
     Put32(file, next, bigEndian);
+    if (nextAt != nullptr)
+        *nextAt = size_t(tableEnd - 4);
+    for (const TiffWriteEntry& entry : entries) {
+        if (entry.value.size() <= 4 || entry.valueAt != 0)
+            continue;
+        AlignToWord(file);
+        Append(file, SpanOf(entry.value));
+    }
     return uint32_t(ifdAt);
 }
 

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <set>
 
+#include "host/containers/metadata_cap.h"
+#include "host/containers/note_text.h"
 #include "host/containers/tiff_ifd.h"
 #include "host/containers/tiff_layout.h"
 
 namespace {
 
 const uint32_t orientationTag = 274, profileTag = 34675, iptcTag = 33723;
+const uint32_t imageLengthTag = 257, stripOffsetsTag = 273, rowsPerStripTag = 278;
+const uint32_t xResolutionTag = 282, yResolutionTag = 283, resolutionUnitTag = 296;
+// What readers take a TIFF that names no resolution to have (the imaging
+// component reads 96 dots per inch), written where none is known.
+const uint32_t assumedDpi = 96, inches = 2;
 const size_t pagesMost = 65535;
 
 struct CarriedField {
@@ -63,67 +70,199 @@ std::string TagName(uint32_t tag)
     }
 }
 
-// The field as this page carries it, in little-endian order; 0 when its type
-// or count is not the one it must have.
-int TakeField(const TiffEntry& entry, const CarriedField& carried, int bigEndian, TiffField* field)
+// What the reading of the pages counts, to be named once for them all.
+struct PagesRead {
+    std::set<uint32_t> unknown;
+    size_t repeated = 0;
+    MetadataAllowance allowance;
+};
+
+// The entry has the type and count that the field must have.
+int TypeRight(const TiffEntry& entry, const CarriedField& carried)
+{
+    if (carried.tag == iptcTag && entry.type == TiffLong)
+        return 1;
+    const int typeRight = carried.type == 0 ? entry.type == TiffByte || entry.type == TiffUndefined
+                                            : entry.type == carried.type;
+    return typeRight && (carried.count == 0 || entry.count == carried.count);
+}
+
+// The field as this page carries it, in little-endian order.
+TiffField TakeField(const TiffEntry& entry, int bigEndian)
 {
     // IPTC data is a byte stream that some writers call LONG: its bytes are
     // kept as they are, never turned.
-    if (carried.tag == iptcTag && entry.type == TiffLong) {
-        *field = TiffField{entry.tag, TiffUndefined, uint32_t(entry.value.size), CopyOf(entry.value)};
-        return 1;
-    }
-    const int typeRight = carried.type == 0 ? entry.type == TiffByte || entry.type == TiffUndefined
-                                            : entry.type == carried.type;
-    if (!typeRight || (carried.count != 0 && entry.count != carried.count))
-        return 0;
-    *field = TiffField{entry.tag, entry.type, entry.count,
-                       bigEndian ? SwapTiffValue(entry.value, entry.type) : CopyOf(entry.value)};
-    return 1;
+    if (entry.tag == iptcTag && entry.type == TiffLong)
+        return TiffField{entry.tag, TiffUndefined, uint32_t(entry.value.size), CopyOf(entry.value)};
+    return TiffField{entry.tag, entry.type, entry.count,
+                     bigEndian ? SwapTiffValue(entry.value, entry.type) : CopyOf(entry.value)};
 }
 
-void ReadPage(const TiffIfd& ifd, int bigEndian, PageMetadata* page, size_t number, std::set<uint32_t>* unknown,
+int PositiveRational(const TiffEntry* entry, int bigEndian)
+{
+    uint32_t numerator = 0, denominator = 0;
+    return entry != nullptr && entry->type == TiffRational && Read32(entry->value, 0, bigEndian, &numerator) &&
+           Read32(entry->value, 4, bigEndian, &denominator) && numerator != 0 && denominator != 0;
+}
+
+// The page's resolution fields as they stand, in inches, centimetres or no
+// unit at all (then only the proportion of the pixels is known); without a
+// unit field TIFF means inches.
+void TakeResolution(const TiffIfd& ifd, int bigEndian, PageMetadata* page, PagesRead* read)
+{
+    const TiffEntry* x = FindTiffEntry(ifd, xResolutionTag);
+    const TiffEntry* y = FindTiffEntry(ifd, yResolutionTag);
+    const TiffEntry* unitEntry = FindTiffEntry(ifd, resolutionUnitTag);
+    uint32_t unit = 2;
+    if (!PositiveRational(x, bigEndian) || !PositiveRational(y, bigEndian) ||
+        (unitEntry != nullptr && !TiffEntryNumber(*unitEntry, bigEndian, &unit)) || unit < 1 || unit > 3 ||
+        !read->allowance.Take(2 * 8 + 2))
+        return;
+    for (const TiffEntry* entry : {x, y}) {
+        const ByteSpan first = {entry->value.data, 8};
+        page->tiffResolution.push_back(
+            TiffField{entry->tag, TiffRational, 1, bigEndian ? SwapTiffValue(first, TiffRational) : CopyOf(first)});
+    }
+    if (unitEntry != nullptr) {
+        Bytes value;
+        PutLe16(&value, unit);
+        page->tiffResolution.push_back(TiffField{resolutionUnitTag, TiffShort, 1, value});
+    }
+}
+
+void ReadPage(const TiffIfd& ifd, int bigEndian, PageMetadata* page, size_t number, PagesRead* read,
               MetadataNotes* notes)
 {
     ReadTiffResolution(ifd, bigEndian, &page->resolution);
     // An output page keeps the compression of its input page where it can.
     ReadTiffLayout(ifd, bigEndian, &page->tiffLayout);
+    TakeResolution(ifd, bigEndian, page, read);
+    std::set<uint32_t> tags;
     for (const TiffEntry& entry : ifd.entries) {
         const CarriedField* carried = Carried(entry.tag);
-        TiffField field;
         uint32_t value = 0;
-        if (entry.tag == orientationTag) {
+        if (!tags.insert(entry.tag).second) {
+            ++read->repeated;  // the first of a tag is the one readers use
+        } else if (entry.tag == orientationTag) {
             if (TiffEntryNumber(entry, bigEndian, &value) && value >= 1 && value <= 8)
                 page->orientation = int(value);
         } else if (entry.tag == profileTag) {
-            if ((entry.type == TiffUndefined || entry.type == TiffByte) && IsIccProfile(entry.value))
-                page->profile = CopyOf(entry.value);
-            else
+            if (!(entry.type == TiffUndefined || entry.type == TiffByte) || !IsIccProfile(entry.value))
                 notes->AddToGroup("more pages' colour profiles are damaged and are not kept",
                                   "the colour profile of page " + std::to_string(number) +
                                       " is damaged and is not kept");
+            else if (read->allowance.Take(entry.value.size))
+                page->profile = CopyOf(entry.value);
         } else if (carried != nullptr) {
-            if (TakeField(entry, *carried, bigEndian, &field))
-                page->tiffFields.push_back(field);
-            else
+            if (!TypeRight(entry, *carried))
                 notes->AddToGroup("more damaged TIFF fields are not kept",
                                   std::string("the TIFF field ") + carried->name + " of page " +
                                       std::to_string(number) + " is damaged and is not kept");
+            else if (read->allowance.Take(entry.value.size))
+                page->tiffFields.push_back(TakeField(entry, bigEndian));
         } else if (!IsEncodingTag(entry.tag)) {
-            unknown->insert(entry.tag);
+            read->unknown.insert(entry.tag);
         }
     }
 }
 
-// The existing entry as one to write again, its value copied as it is.
-TiffWriteEntry Rewritten(const TiffEntry& entry)
+void NamePagesRead(const PagesRead& read, MetadataNotes* notes)
 {
-    return TiffWriteEntry{entry.tag, entry.type, entry.count, CopyOf(entry.value)};
+    if (read.repeated > 0)
+        notes->Add(CountText(read.repeated) + " repeated TIFF " + (read.repeated == 1 ? "field is" : "fields are") +
+                   " not kept, only the first of each tag on a page");
+    read.allowance.Name(notes);
+    if (read.unknown.empty())
+        return;
+    // A file may name thousands of tags: the first few stand for the rest.
+    const size_t named = 8;
+    std::string names;
+    size_t count = 0;
+    for (uint32_t tag : read.unknown)
+        if (count++ < named)
+            names += (names.empty() ? "" : ", ") + TagName(tag);
+    if (count > named)
+        names += " and " + CountText(count - named) + " more";
+    notes->Add("TIFF fields not kept: " + names);
 }
 
-int HasFields(const PageMetadata& page)
+TiffWriteEntry Written(const TiffField& field, int bigEndian)
 {
-    return page.orientation != 0 || !page.profile.empty() || !page.tiffFields.empty();
+    return TiffWriteEntry{field.tag, field.type, field.count,
+                          bigEndian ? SwapTiffValue(SpanOf(field.value), field.type) : field.value};
+}
+
+int Holds(const std::vector<TiffWriteEntry>& entries, uint32_t tag)
+{
+    return std::any_of(entries.begin(), entries.end(), [&](const TiffWriteEntry& entry) { return entry.tag == tag; });
+}
+
+int HoldsField(const std::vector<TiffField>& fields, uint32_t tag)
+{
+    return std::any_of(fields.begin(), fields.end(), [&](const TiffField& field) { return field.tag == tag; });
+}
+
+// A page's new directory: the encoder's entries (their values copied, so
+// that what they point to stays where it is) but those the source's take the
+// place of, the source's, and what baseline TIFF requires that the encoder
+// left out. *changed when that differs from the encoder's directory.
+std::vector<TiffWriteEntry> PageEntries(const TiffIfd& ifd, int bigEndian, const PageMetadata& source,
+                                        std::vector<uint32_t>* unknownTypes, int* changed)
+{
+    const int resolution = !source.tiffResolution.empty();
+    std::vector<TiffWriteEntry> entries;
+    for (const TiffEntry& entry : ifd.entries) {
+        const int replaced =
+            entry.tag == orientationTag || entry.tag == profileTag || HoldsField(source.tiffFields, entry.tag) ||
+            (resolution && (entry.tag == xResolutionTag || entry.tag == yResolutionTag ||
+                            entry.tag == resolutionUnitTag));
+        // A value of a type this code does not know cannot be copied.
+        if (TiffTypeSize(entry.type) == 0)
+            unknownTypes->push_back(entry.tag);
+        else if (!replaced)
+            entries.push_back(TiffWriteEntry{entry.tag, entry.type, entry.count, CopyOf(entry.value)});
+    }
+    *changed |= entries.size() != ifd.entries.size();
+    if (source.orientation != 0) {
+        Bytes value;
+        Put16(&value, uint32_t(source.orientation), bigEndian);
+        entries.push_back(TiffWriteEntry{orientationTag, TiffShort, 1, value});
+    }
+    if (!source.profile.empty())
+        entries.push_back(TiffWriteEntry{profileTag, TiffUndefined, uint32_t(source.profile.size()), source.profile});
+    for (const TiffField& field : source.tiffFields)
+        entries.push_back(Written(field, bigEndian));
+    for (const TiffField& field : source.tiffResolution)
+        entries.push_back(Written(field, bigEndian));
+    *changed |= source.orientation != 0 || !source.profile.empty() || !source.tiffFields.empty() || resolution;
+
+    // Baseline TIFF requires a resolution: where none is known, the one a
+    // reader would take the page to have without it, so that it reads the same.
+    if (!Holds(entries, xResolutionTag) || !Holds(entries, yResolutionTag)) {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const TiffWriteEntry& entry) {
+                                         return entry.tag == xResolutionTag || entry.tag == yResolutionTag ||
+                                                entry.tag == resolutionUnitTag;
+                                     }),
+                      entries.end());
+        Bytes dpi, unit;
+        Put32(&dpi, assumedDpi, bigEndian);
+        Put32(&dpi, 1, bigEndian);
+        Put16(&unit, inches, bigEndian);
+        entries.push_back(TiffWriteEntry{xResolutionTag, TiffRational, 1, dpi});
+        entries.push_back(TiffWriteEntry{yResolutionTag, TiffRational, 1, dpi});
+        entries.push_back(TiffWriteEntry{resolutionUnitTag, TiffShort, 1, unit});
+        *changed = 1;
+    }
+    // And the rows of a strip, which for a single strip are all of them.
+    const TiffEntry* strips = FindTiffEntry(ifd, stripOffsetsTag);
+    const TiffEntry* length = FindTiffEntry(ifd, imageLengthTag);
+    if (!Holds(entries, rowsPerStripTag) && strips != nullptr && strips->count == 1 && length != nullptr &&
+        TiffTypeSize(length->type) != 0) {
+        entries.push_back(TiffWriteEntry{rowsPerStripTag, length->type, length->count, CopyOf(length->value)});
+        *changed = 1;
+    }
+    return entries;
 }
 
 }  // namespace
@@ -134,7 +273,8 @@ void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* not
     uint32_t offset = 0;
     if (!ReadTiffHeader(file, &bigEndian, &offset))
         return;
-    std::set<uint32_t> seen, unknown;
+    std::set<uint32_t> seen;
+    PagesRead read;
     for (size_t page = 0; offset != 0 && page < metadata->pages.size() && page < pagesMost; ++page) {
         TiffIfd ifd;
         if (!seen.insert(offset).second || !ReadTiffIfd(file, bigEndian, offset, &ifd)) {
@@ -142,73 +282,49 @@ void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* not
                        " is damaged: the metadata of that page and those after it is not kept");
             break;
         }
-        ReadPage(ifd, bigEndian, &metadata->pages[page], page + 1, &unknown, notes);
+        ReadPage(ifd, bigEndian, &metadata->pages[page], page + 1, &read, notes);
         offset = ifd.next;
     }
-    if (unknown.empty())
-        return;
-    // A file may name thousands of tags: the first few stand for the rest.
-    const size_t named = 8;
-    std::string names;
-    size_t count = 0;
-    for (uint32_t tag : unknown)
-        if (count++ < named)
-            names += (names.empty() ? "" : ", ") + TagName(tag);
-    if (count > named)
-        names += " and " + CountText(count - named) + " more";
-    notes->Add("TIFF fields not kept: " + names);
+    NamePagesRead(read, notes);
 }
 
-int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced)
+int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced,
+                      std::vector<std::string>* notKept)
 {
     int bigEndian = 0;
     uint32_t offset = 0;
     if (!ReadTiffHeader(encoded, &bigEndian, &offset))
         return 0;
     pages = std::min(pages, metadata.pages.size());
-    int anything = 0;
-    for (size_t page = 0; page < pages; ++page)
-        anything |= HasFields(metadata.pages[page]);
     spliced->assign(encoded.data, encoded.data + encoded.size);
-    if (!anything)
-        return 1;
 
-    // Each page gets a new directory at the end of the file, with its old
-    // entries (their values copied, so that what they point to stays where
-    // it is) and the new ones; the old directories are left unlinked.
+    // Each page gets a new directory at the end of the file; the old ones
+    // are left unlinked.
     std::vector<uint32_t> directories;
     std::vector<size_t> nextAt;
+    std::vector<uint32_t> unknownTypes;
+    int changed = 0;
     for (size_t page = 0; page < pages; ++page) {
         TiffIfd ifd;
         if (offset == 0 || !ReadTiffIfd(encoded, bigEndian, offset, &ifd))
             return 0;
         offset = ifd.next;
-        const PageMetadata& source = metadata.pages[page];
-        std::vector<TiffWriteEntry> entries;
-        for (const TiffEntry& entry : ifd.entries) {
-            const int replaced = entry.tag == orientationTag || entry.tag == profileTag ||
-                                 std::any_of(source.tiffFields.begin(), source.tiffFields.end(),
-                                             [&](const TiffField& field) { return field.tag == entry.tag; });
-            if (!replaced)
-                entries.push_back(Rewritten(entry));
-        }
-        if (source.orientation != 0) {
-            Bytes value;
-            Put16(&value, uint32_t(source.orientation), bigEndian);
-            entries.push_back(TiffWriteEntry{orientationTag, TiffShort, 1, value});
-        }
-        if (!source.profile.empty())
-            entries.push_back(
-                TiffWriteEntry{profileTag, TiffUndefined, uint32_t(source.profile.size()), source.profile});
-        for (const TiffField& field : source.tiffFields)
-            entries.push_back(TiffWriteEntry{field.tag, field.type, field.count,
-                                             bigEndian ? SwapTiffValue(SpanOf(field.value), field.type) : field.value});
-        const uint32_t at = AppendTiffIfd(spliced, bigEndian, entries, 0);
+        size_t linkAt = 0;
+        const uint32_t at = AppendTiffIfd(
+            spliced, bigEndian, PageEntries(ifd, bigEndian, metadata.pages[page], &unknownTypes, &changed), 0,
+            &linkAt);
         if (at == 0)
             return 0;
         directories.push_back(at);
-        nextAt.push_back(size_t(at) + 2 + entries.size() * 12);
+        nextAt.push_back(linkAt);
     }
+    if (!changed) {
+        spliced->assign(encoded.data, encoded.data + encoded.size);
+        return 1;
+    }
+    if (!unknownTypes.empty())
+        notKept->push_back("the encoder's TIFF fields of types this program does not know (" + TagList(unknownTypes) +
+                           ")");
     // The rest of the encoder's pages, if any, follow the last new one.
     Patch32(spliced, 4, directories[0], bigEndian);
     for (size_t page = 0; page < pages; ++page)

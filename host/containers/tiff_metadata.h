@@ -12,9 +12,12 @@
 // Fills the pages' part of *metadata from a TIFF, page by page in the order
 // of its directories.
 void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* notes);
-// The encoder's TIFF of `pages` pages with each page's fields added, in new
-// directories appended to the file. 0 when `encoded` is not such a TIFF.
-int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced);
+// The encoder's TIFF of `pages` pages with each page's fields added, and the
+// fields baseline TIFF requires that the encoder left out, in new directories
+// appended to the file; what cannot be written again is named in *notKept.
+// 0 when `encoded` is not such a TIFF.
+int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced,
+                      std::vector<std::string>* notKept);
 // The bits of a sample that the TIFF's first page names, for the message
 // when its pixels cannot be decoded.
 int TiffSampleBits(ByteSpan file, uint32_t* bits);

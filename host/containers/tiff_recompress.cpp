@@ -8,8 +8,6 @@
 
 namespace {
 
-const size_t entryBytes = 12;
-
 struct PagePlan {
     TiffIfd ifd;
     TiffPageData data;
@@ -231,11 +229,12 @@ int RecompressTiffPages(ByteSpan encoded, const std::vector<TiffPageTarget>& tar
             return 0;
         const std::vector<TiffWriteEntry> entries =
             PageEntries(plans[page], targets[page], bigEndian, rowsPerStrip, offsets, counts);
-        const uint32_t at = AppendTiffIfd(&out, bigEndian, entries, 0);
+        size_t nextAt = 0;
+        const uint32_t at = AppendTiffIfd(&out, bigEndian, entries, 0, &nextAt);
         if (at == 0)
             return 0;
         Patch32(&out, linkAt, at, bigEndian);
-        linkAt = size_t(at) + 2 + entries.size() * entryBytes;
+        linkAt = nextAt;
     }
     rewritten->swap(out);
     return 1;

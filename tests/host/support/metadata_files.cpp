@@ -340,6 +340,67 @@ std::string TiffFile(const std::vector<TiffTestPage>& pages, int bigEndian)
     return file;
 }
 
+std::string TiffDirectoryBytes(size_t at, const std::vector<TiffTestField>& fields, unsigned next, int bigEndian)
+{
+    std::vector<IfdEntry> entries;
+    for (const TiffTestField& field : fields)
+        entries.push_back(IfdEntry{field.tag, field.type, field.count, field.value});
+    return Directory(at, entries, next, bigEndian);
+}
+
+size_t TiffDirectorySize(const std::vector<TiffTestField>& fields)
+{
+    std::vector<IfdEntry> entries;
+    for (const TiffTestField& field : fields)
+        entries.push_back(IfdEntry{field.tag, field.type, field.count, field.value});
+    return DirectorySize(entries);
+}
+
+int TiffTestBigEndian(const std::string& tiff)
+{
+    return tiff.compare(0, 2, "MM") == 0;
+}
+
+unsigned TiffTestNumber(const std::string& bytes, size_t at, int size, int bigEndian)
+{
+    if (size == 2)
+        return bigEndian ? Be16(bytes, at) : Le16(bytes, at);
+    return bigEndian ? Be32(bytes, at) : Le32(bytes, at);
+}
+
+int ReadTiffTestDirectory(const std::string& tiff, size_t at, TiffTestDirectory* directory)
+{
+    static const size_t unitBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    const int bigEndian = TiffTestBigEndian(tiff);
+    directory->entries.clear();
+    if (at + 2 > tiff.size())
+        return 0;
+    const unsigned count = TiffTestNumber(tiff, at, 2, bigEndian);
+    if (at + 2 + size_t(count) * 12 + 4 > tiff.size())
+        return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const size_t entry = at + 2 + size_t(i) * 12;
+        TiffTestEntry read = {{int(TiffTestNumber(tiff, entry, 2, bigEndian)),
+                               int(TiffTestNumber(tiff, entry + 2, 2, bigEndian)),
+                               int(TiffTestNumber(tiff, entry + 4, 4, bigEndian)), ""},
+                              0};
+        const size_t type = size_t(read.field.type);
+        if (type == 0 || type >= sizeof unitBytes / sizeof unitBytes[0])
+            return 0;
+        const size_t bytes = unitBytes[type] * unsigned(read.field.count);
+        size_t valueAt = entry + 8;
+        if (bytes > 4) {
+            valueAt = read.valueAt = TiffTestNumber(tiff, entry + 8, 4, bigEndian);
+            if (valueAt > tiff.size() || bytes > tiff.size() - valueAt)
+                return 0;
+        }
+        read.field.value = tiff.substr(valueAt, bytes);
+        directory->entries.push_back(read);
+    }
+    directory->next = TiffTestNumber(tiff, at + 2 + size_t(count) * 12, 4, bigEndian);
+    return 1;
+}
+
 std::string GifFile(int width, int height, const std::vector<GifTestFrame>& frames, int loopCount,
                     const std::string& comment)
 {

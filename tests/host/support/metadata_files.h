@@ -64,6 +64,26 @@ struct TiffTestPage {
 // An uncompressed RGB TIFF, one directory a page, big-endian when asked. A
 // page's field takes the place of the baseline field of its tag.
 std::string TiffFile(const std::vector<TiffTestPage>& pages, int bigEndian);
+// A TIFF directory to be placed at `at`, its entries in the order given (so
+// that a test can repeat or misorder them), the values of more than four
+// bytes after it; and how many bytes it takes.
+std::string TiffDirectoryBytes(size_t at, const std::vector<TiffTestField>& fields, unsigned next, int bigEndian);
+size_t TiffDirectorySize(const std::vector<TiffTestField>& fields);
+
+// A directory read back from TIFF-structured bytes (a TIFF file, EXIF data).
+struct TiffTestEntry {
+    TiffTestField field;  // the value read from where the entry says
+    size_t valueAt;       // where that is, when not in the entry itself; else 0
+};
+struct TiffTestDirectory {
+    std::vector<TiffTestEntry> entries;
+    unsigned next;
+};
+// 0 when the directory or a value does not fit, or a type is unknown.
+int ReadTiffTestDirectory(const std::string& tiff, size_t at, TiffTestDirectory* directory);
+// The byte order and first directory of TIFF-structured bytes.
+int TiffTestBigEndian(const std::string& tiff);
+unsigned TiffTestNumber(const std::string& bytes, size_t at, int size, int bigEndian);
 std::string TiffShortValue(int value, int bigEndian);
 std::string TiffRationalValue(int numerator, int denominator, int bigEndian);
 
