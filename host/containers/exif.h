@@ -3,13 +3,24 @@
 // a PNG's eXIf chunk, the same bytes in both.
 #include "host/containers/byte_order.h"
 #include "host/containers/image_metadata.h"
+#include "host/containers/metadata_notes.h"
 
 // 1 when `exif` is sound: its header, its first directory and the EXIF, GPS
 // and interoperability directories it names, with every value inside. Gives
 // the orientation (0 when none) and the resolution it names.
 int ReadExif(ByteSpan exif, int* orientation, Resolution* resolution);
-// Cuts the first directory's link to the next one, which holds a thumbnail of
-// the picture as it was before filtering; 1 when there was one.
-int DropExifThumbnail(Bytes* exif);
+// The EXIF data to carry, made anew from what `exif` holds: the first, EXIF,
+// GPS and interoperability directories, in the same byte order, with fresh
+// offsets, and the orientation and resolution they name. Left out, each kind
+// named once in *notes: the second directory and every other picture of the
+// image before filtering (thumbnails, previews, a maker note holding one),
+// damaged and repeated entries, entries that point elsewhere in the data,
+// and what passes the cap; and without a word, as from a TIFF page, the
+// fields of a picture's strips or tiles. A maker note is kept at the offset it had, where
+// offsets inside it that count from the header stay right. *rebuilt is empty
+// when nothing is left; 0 when the header or the first directory cannot be read.
+int RebuildExif(ByteSpan exif, Bytes* rebuilt, int* orientation, Resolution* resolution, MetadataNotes* notes);
+// Whether `bytes` hold a JPEG stream, or its quantisation tables: a picture.
+int HoldsJpegStream(ByteSpan bytes);
 // EXIF data that names only this orientation.
 Bytes OrientationExif(int orientation);

@@ -75,13 +75,10 @@ void ReadExifSegment(ByteSpan payload, ImageMetadata* metadata, Resolution* exif
     int orientation = 0;
     if (!metadata->exif.empty()) {
         notes->Add("a second EXIF segment is not kept", "EXIF segments after the first are not kept");
-    } else if (!ReadExif(body, &orientation, exifResolution)) {
+    } else if (!RebuildExif(body, &metadata->exif, &orientation, exifResolution, notes)) {
         notes->Add("the EXIF data is damaged and is not kept");
     } else {
-        metadata->exif = CopyOf(body);
         metadata->pages[0].orientation = orientation;
-        if (DropExifThumbnail(&metadata->exif))
-            notes->Add("the EXIF thumbnail, a picture of the image before filtering, is not kept");
     }
 }
 

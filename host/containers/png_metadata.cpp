@@ -191,13 +191,10 @@ void TakeExif(ByteSpan exif, const std::string& text, ImageMetadata* metadata, M
             notes->Add("a second eXIf chunk is not kept", "eXIf chunks after the first are not kept");
         else
             notes->Add("the EXIF data" + in + ", a second copy, is not kept");
-    } else if (!ReadExif(exif, &orientation, &ignored)) {
+    } else if (!RebuildExif(exif, &metadata->exif, &orientation, &ignored, notes)) {
         notes->Add("the EXIF data" + in + " is damaged and is not kept");
     } else {
-        metadata->exif = CopyOf(exif);
         metadata->pages[0].orientation = orientation;
-        if (DropExifThumbnail(&metadata->exif))
-            notes->Add("the EXIF thumbnail, a picture of the image before filtering, is not kept");
     }
 }
 

@@ -35,7 +35,7 @@ struct Fixture {
     std::vector<int> orientations;
     std::vector<double> dpi;  // 0: none
     std::vector<std::string> profiles;
-    std::string exif;                     // as it must come out: the thumbnail's link cut
+    std::string exif;                     // as it must come out: without the thumbnail or its directory
     std::vector<JpegSegment> jpegKept;    // the same in a JPEG output
     std::vector<PngChunk> pngKept;        // the same in a PNG output
     std::vector<std::string> makes;       // TIFF field Make
@@ -102,8 +102,7 @@ void CameraJpeg(const std::string& folder, Fixture* made)
     ASSERT_TRUE(WriteTestImage(folder + "\\plain.jpg", GradientImage(40, 30)));
     size_t linkAt = 0;
     const std::string exif = CameraExif(6, "ZQ Camera", 300, &linkAt);
-    fixture.exif = exif;
-    fixture.exif.replace(linkAt, 4, std::string(4, '\0'));
+    fixture.exif = CameraExifWithoutThumbnail(exif, linkAt);
     const std::string profile = TestProfile(70000, 1);  // two APP2 segments
     fixture.jpegKept = {{0xE1, Literal("http://ns.adobe.com/xap/1.0/\0<?xpacket begin=\"\xEF\xBB\xBF\" "
                                        "id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"

@@ -386,14 +386,13 @@ TEST(HostOddFiles, AResolutionInCentimetresStaysInCentimetres)
 }
 
 // EXIF data in a PNG's raw text profile is EXIF data: carried as a JPEG's,
-// as a PNG's eXIf, its thumbnail cut, never as text.
+// as a PNG's eXIf, without its thumbnail, never as text.
 TEST(HostOddFiles, ARawExifProfileIsExif)
 {
     const std::string folder = FreshFolder("raw_exif");
     size_t linkAt = 0;
     const std::string exif = CameraExif(6, "ZQ Camera", 300, &linkAt);
-    std::string cut = exif;
-    cut.replace(linkAt, 4, std::string(4, '\0'));
+    const std::string cut = CameraExifWithoutThumbnail(exif, linkAt);
     const std::string png = WithPngChunks(
         Plain(folder, ".png", PatternImage(9, 7, 3)),
         {{"zTXt", Literal("Raw profile type exif\0\0") + StoredZlib(RawExifProfile(exif))}});

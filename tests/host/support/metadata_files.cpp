@@ -275,6 +275,13 @@ std::string CameraExif(int orientation, const std::string& make, int dpi, size_t
            Directory(exifAt, exifIfd, 0, 0) + Directory(ifd1At, ifd1, 0, 0) + thumbnail;
 }
 
+std::string CameraExifWithoutThumbnail(const std::string& exif, size_t linkAt)
+{
+    std::string kept = exif.substr(0, Le32(exif, linkAt));
+    kept.replace(linkAt, 4, std::string(4, '\0'));
+    return kept;
+}
+
 int ExifOrientation(const std::string& exif)
 {
     const int bigEndian = exif.compare(0, 2, "MM") == 0;

@@ -48,6 +48,9 @@ std::string TestProfile(size_t size, int seed);
 // a second directory holding a small thumbnail. *linkAt: where the first
 // directory's link to the second one is.
 std::string CameraExif(int orientation, const std::string& make, int dpi, size_t* linkAt);
+// CameraExif's data as EXIF data made anew carries it: ending where the
+// thumbnail's directory began, the first directory linking to none.
+std::string CameraExifWithoutThumbnail(const std::string& exif, size_t linkAt);
 // The orientation named by EXIF data, or 0.
 int ExifOrientation(const std::string& exif);
 
