@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/containers/metadata_cap.h"
 #include "host/imaging/image_reader.h"
 #include "host/imaging/imaging.h"
 #include "host/platform/file_system.h"
@@ -319,9 +320,11 @@ void BatchPipeline::Work()
             --reading;
             Pass(slot);
             // What the image really holds: the block asked for has room for four
-            // bytes a pixel, and a picture without alpha keeps three.
+            // bytes a pixel, and a picture without alpha keeps three; and its
+            // metadata, with the profile the decoder gave.
             if (slot.image->read)
-                Hold(slot, HostImageBytes(slot.image->image));
+                Hold(slot, HostImageBytes(slot.image->image) +
+                               static_cast<long long>(CarriedMetadataBytes(slot.image->image.metadata)));
             else
                 Release(slot);
             slot.stage = Read;

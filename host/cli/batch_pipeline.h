@@ -1,8 +1,8 @@
 #pragma once
 // A batch's images read ahead and written behind on worker threads while the
 // main thread filters them, one at a time and in input order. The pixels
-// held (read, waiting, with the main thread or being written) stay within a
-// byte budget; an image larger than the budget is read only when nothing else
+// and carried metadata held (read, waiting, with the main thread or being
+// written) stay within a byte budget; an image larger than the budget is read only when nothing else
 // is held, and is then held alone. The run that makes a pipeline owns it, its
 // workers and its budget; only the thread that made it calls it.
 #include <condition_variable>
@@ -54,7 +54,7 @@ enum PipelineEvent {
 class BatchPipeline {
 public:
     // The jobs' outputs are written with `settings`; at most `budget` bytes of
-    // pixels are held at once.
+    // pixels and metadata are held at once.
     BatchPipeline(const std::vector<ImageJob>& jobs, long long budget, const WriteSettings& settings);
     BatchPipeline(const BatchPipeline&) = delete;
     BatchPipeline& operator=(const BatchPipeline&) = delete;
@@ -79,7 +79,7 @@ public:
     PipelineCounts Stop();
 
 private:
-    // Where an image is. Once admitted its pixels count against the budget,
+    // Where an image is. Once admitted its bytes count against the budget,
     // until Finished. The main thread owns it while Taken, a worker while
     // Reading or Writing; otherwise it waits in the pipeline.
     enum Stage { Unread, Reading, Read, Taken, ToWrite, Writing, Finished };

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <new>
 
+#include "host/containers/metadata_cap.h"
 #include "host/containers/metadata_carry.h"
 #include "host/imaging/com_ref.h"
 #include "host/imaging/image_types.h"
@@ -299,7 +300,8 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
             return 0;
         }
     }
-    if (reserve && !reserve(bytes)) {
+    // The metadata carried counts as pixels do: both are held until the write.
+    if (reserve && !reserve(bytes + static_cast<long long>(CarriedMetadataBytes(image->metadata)))) {
         *error = L"not read: the run was stopped";
         return 0;
     }

@@ -1,7 +1,7 @@
 // monohost's batches with images read and written side by side (--jobs): the
 // same files, lines and exit status as one image at a time, a Cancel or a
-// stop that leaves no partial file, and a budget of pixels in flight that the
-// program's own count shows it kept.
+// stop that leaves no partial file, and a budget of pixels and metadata in
+// flight that the program's own count shows it kept.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/host/support/host_runner.h"
+#include "tests/host/support/metadata_files.h"
 #include "tests/host/support/test_images.h"
 
 namespace {
@@ -205,6 +206,41 @@ TEST(HostSideBySide, TheBudgetBoundsThePixelsInFlight)
             EXPECT_EQ(counts.together, 0) << c.name << ": never two images at once";
         }
     }
+}
+
+// What an image carries besides its pixels is held with them until the write,
+// and counts as they do: here it is what keeps two images from fitting.
+TEST(HostSideBySide, TheBudgetCountsTheMetadataCarried)
+{
+    const std::string folder = FreshFolder("budget_metadata");
+    const std::string in = folder + "\\in", out = folder + "\\out";
+    CreateDirectoryA(in.c_str(), nullptr);
+    const long long pixels = 100 * 75 * 4, description = 200000;
+    std::vector<TestImage> sources;
+    for (int i = 0; i < 5; ++i) {
+        sources.push_back(PatternImage(100, 75, 3));
+        const std::string text = std::string(size_t(description) - 1, char('a' + i)) + '\0';
+        ASSERT_TRUE(PutFileBytes(in + "\\" + std::to_string(i) + ".tif",
+                                 TiffFile({{sources.back(), {{270, 2, int(text.size()), text}}}}, 0)));
+    }
+    // Two images' pixels fit many times over; with their metadata, one does.
+    const long long budget = (pixels + description) * 3 / 2;
+    const HostRun run = RunHost({"--jobs", "4", "--test-budget", std::to_string(budget), "--settings-dir",
+                                 folder + "\\s", "--mode", "1", "--accept", in, out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (int i = 0; i < 5; ++i) {
+        TestImage written;
+        ASSERT_TRUE(ReadTestImage(out + "\\" + std::to_string(i) + ".tif", 3, &written)) << i;
+        EXPECT_TRUE(written.pixels == Transformed(sources[size_t(i)], 1, 0, 100).pixels) << i;
+        const std::string file = AsText(FileBytes(out + "\\" + std::to_string(i) + ".tif"));
+        EXPECT_NE(file.find(std::string(size_t(description) - 1, char('a' + i))), std::string::npos)
+            << i << ": the description carried";
+    }
+    BudgetCounts counts;
+    ASSERT_TRUE(ParseCounts(run.out, &counts)) << run.out;
+    EXPECT_EQ(counts.alone, pixels + description) << "an image asks for its pixels and its metadata";
+    EXPECT_EQ(counts.images, 1);
+    EXPECT_EQ(counts.together, 0);
 }
 
 TEST(HostSideBySide, AStopLeavesOnlyWholeFiles)
