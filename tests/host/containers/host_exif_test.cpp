@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,41 +45,6 @@ std::string Number(unsigned value, int bytes, int bigEndian)
     for (int i = 0; i < bytes; ++i)
         text += char(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
     return text;
-}
-
-// One part of laid-out EXIF data: a directory, or a block of bytes.
-struct ExifPart {
-    std::string name;
-    std::vector<TiffTestField> fields;  // a value "@NAME" is the offset of the part so named
-    std::string next;                   // the part the directory links to, or none
-    std::function<std::string(size_t at)> block;  // instead of a directory: bytes that may name their own offset
-};
-
-// The header, then the parts one after another, each at an even offset.
-std::string LaidOut(const std::vector<ExifPart>& parts, int bigEndian)
-{
-    std::map<std::string, size_t> at;
-    auto offset = [&](const std::string& name) { return name.empty() || !at.count(name) ? 0u : unsigned(at[name]); };
-    auto resolved = [&](std::vector<TiffTestField> fields) {
-        for (TiffTestField& field : fields)
-            if (field.value.compare(0, 1, "@") == 0)
-                field.value = Number(offset(field.value.substr(1)), 4, bigEndian);
-        return fields;
-    };
-    size_t end = 8;
-    for (const ExifPart& part : parts) {
-        at[part.name] = end;
-        end += part.block ? part.block(end).size() : TiffDirectorySize(resolved(part.fields));
-        end += end % 2;
-    }
-    std::string exif = std::string(bigEndian ? "MM\0*" : "II*\0", 4) + Number(8, 4, bigEndian);
-    for (const ExifPart& part : parts) {
-        const std::vector<TiffTestField> fields = resolved(part.fields);
-        exif += part.block ? part.block(at[part.name])
-                           : TiffDirectoryBytes(at[part.name], fields, offset(part.next), bigEndian);
-        exif.resize(exif.size() + exif.size() % 2, '\0');
-    }
-    return exif;
 }
 
 std::string Ascii(const std::string& text)
@@ -145,7 +109,7 @@ struct Camera {
         return parts;
     }
 
-    std::string Bytes() const { return LaidOut(Parts(), bigEndian); }
+    std::string Bytes() const { return LaidOutExif(Parts(), bigEndian); }
 };
 
 std::vector<int> Tags(const std::vector<TiffTestField>& fields)

@@ -363,6 +363,32 @@ size_t TiffDirectorySize(const std::vector<TiffTestField>& fields)
     return DirectorySize(entries);
 }
 
+std::string LaidOutExif(const std::vector<ExifPart>& parts, int bigEndian)
+{
+    std::map<std::string, size_t> at;
+    auto offset = [&](const std::string& name) { return name.empty() || !at.count(name) ? 0u : unsigned(at[name]); };
+    auto resolved = [&](std::vector<TiffTestField> fields) {
+        for (TiffTestField& field : fields)
+            if (field.value.compare(0, 1, "@") == 0)
+                field.value = Number(offset(field.value.substr(1)), 4, bigEndian);
+        return fields;
+    };
+    size_t end = 8;
+    for (const ExifPart& part : parts) {
+        at[part.name] = end;
+        end += part.block ? part.block(end).size() : TiffDirectorySize(resolved(part.fields));
+        end += end % 2;
+    }
+    std::string exif = std::string(bigEndian ? "MM\0*" : "II*\0", 4) + Number(8, 4, bigEndian);
+    for (const ExifPart& part : parts) {
+        const std::vector<TiffTestField> fields = resolved(part.fields);
+        exif += part.block ? part.block(at[part.name])
+                           : TiffDirectoryBytes(at[part.name], fields, offset(part.next), bigEndian);
+        exif.resize(exif.size() + exif.size() % 2, '\0');
+    }
+    return exif;
+}
+
 int TiffTestBigEndian(const std::string& tiff)
 {
     return tiff.compare(0, 2, "MM") == 0;

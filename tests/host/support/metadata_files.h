@@ -3,6 +3,7 @@
 // tests' own small container code, written apart from the host's, byte by
 // byte where WIC cannot write what a test needs, and free of Windows so that
 // the host's container tests use it natively too. Bytes are std::string here.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,16 @@ std::string TiffFile(const std::vector<TiffTestPage>& pages, int bigEndian);
 // bytes after it; and how many bytes it takes.
 std::string TiffDirectoryBytes(size_t at, const std::vector<TiffTestField>& fields, unsigned next, int bigEndian);
 size_t TiffDirectorySize(const std::vector<TiffTestField>& fields);
+
+// One part of EXIF data laid out by a test: a directory, or a block of bytes.
+struct ExifPart {
+    std::string name;
+    std::vector<TiffTestField> fields;  // a value "@NAME" is the offset of the part so named
+    std::string next;                   // the part the directory links to, or none
+    std::function<std::string(size_t at)> block;  // instead of a directory: bytes that may name their own offset
+};
+// The header, then the parts one after another, each at an even offset.
+std::string LaidOutExif(const std::vector<ExifPart>& parts, int bigEndian);
 
 // A directory read back from TIFF-structured bytes (a TIFF file, EXIF data).
 struct TiffTestEntry {
