@@ -204,11 +204,28 @@ Bytes Header(int bigEndian)
     return header;
 }
 
-// Appends every directory that holds anything, or holds one that does; the
-// header and the parents' entries then name where they went.
+const TiffWriteEntry* KeptMakerNote(const Rebuild& rebuild)
+{
+    for (const std::vector<TiffWriteEntry>& entries : rebuild.kept)
+        for (const TiffWriteEntry& entry : entries)
+            if (entry.valueAt != 0)
+                return &entry;
+    return nullptr;
+}
+
+void PlaceMakerNote(Bytes* exif, const TiffWriteEntry& makerNote)
+{
+    exif->resize(makerNote.valueAt, 0);
+    Append(exif, SpanOf(makerNote.value));
+}
+
+// Appends every directory that holds anything, or holds one that does, and a
+// kept maker note at its offset: a directory that would reach it goes after
+// it. The header and the parents' entries then name where they went.
 int AppendDirectories(const Rebuild& rebuild, Bytes* exif)
 {
     const int bigEndian = rebuild.bigEndian;
+    const TiffWriteEntry* makerNote = KeptMakerNote(rebuild);
     int written[directoryCount] = {};
     for (int directory = 0; directory < directoryCount; ++directory)
         written[directory] = directory == FirstIfd || !rebuild.kept[directory].empty();
@@ -222,10 +239,19 @@ int AppendDirectories(const Rebuild& rebuild, Bytes* exif)
         for (const SubDirectory& sub : subDirectories)
             if (sub.parent == directory && written[sub.child])
                 entries.push_back(TiffWriteEntry{sub.tag, TiffLong, 1, Bytes(4, 0)});
+        const size_t before = exif->size();
         at[directory] = AppendTiffIfd(exif, bigEndian, entries, 0);
+        if (at[directory] != 0 && makerNote != nullptr && exif->size() > makerNote->valueAt) {
+            exif->resize(before);
+            PlaceMakerNote(exif, *makerNote);
+            makerNote = nullptr;
+            at[directory] = AppendTiffIfd(exif, bigEndian, entries, 0);
+        }
         if (at[directory] == 0)
             return 0;
     }
+    if (makerNote != nullptr)
+        PlaceMakerNote(exif, *makerNote);
     Patch32(exif, 4, at[FirstIfd], bigEndian);
     for (const SubDirectory& sub : subDirectories) {
         if (!written[sub.child])
@@ -235,35 +261,6 @@ int AppendDirectories(const Rebuild& rebuild, Bytes* exif)
             return 0;
         Patch32(exif, entryAt + 8, at[sub.child], bigEndian);
     }
-    return 1;
-}
-
-const TiffWriteEntry* KeptMakerNote(const Rebuild& rebuild)
-{
-    for (const std::vector<TiffWriteEntry>& entries : rebuild.kept)
-        for (const TiffWriteEntry& entry : entries)
-            if (entry.valueAt != 0)
-                return &entry;
-    return nullptr;
-}
-
-int WriteRebuilt(const Rebuild& rebuild, Bytes* rebuilt)
-{
-    Bytes exif = Header(rebuild.bigEndian);
-    if (!AppendDirectories(rebuild, &exif))
-        return 0;
-    const TiffWriteEntry* makerNote = KeptMakerNote(rebuild);
-    if (makerNote != nullptr) {
-        // The directories go before the maker note where they fit, else after it.
-        const int after = exif.size() > makerNote->valueAt;
-        if (after)
-            exif = Header(rebuild.bigEndian);
-        exif.resize(makerNote->valueAt, 0);
-        Append(&exif, SpanOf(makerNote->value));
-        if (after && !AppendDirectories(rebuild, &exif))
-            return 0;
-    }
-    rebuilt->swap(exif);
     return 1;
 }
 
@@ -313,8 +310,11 @@ int RebuildExif(ByteSpan exif, Bytes* rebuilt, int* orientation, Resolution* res
     NameWhatIsLeftOut(rebuild, notes);
     const int anything = std::any_of(std::begin(rebuild.kept), std::end(rebuild.kept),
                                      [](const std::vector<TiffWriteEntry>& entries) { return !entries.empty(); });
-    if (anything && WriteRebuilt(rebuild, rebuilt))
+    Bytes made = Header(rebuild.bigEndian);
+    if (anything && AppendDirectories(rebuild, &made)) {
+        rebuilt->swap(made);
         ReadExif(SpanOf(*rebuilt), orientation, resolution);
+    }
     return 1;
 }
 

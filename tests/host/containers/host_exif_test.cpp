@@ -400,6 +400,8 @@ TEST(HostExif, AMakerNoteStaysWhereItsOffsetsHold)
         EXPECT_EQ(inner.entries[0].field.value, Ascii("ZQ Camera's own model")) << big;
         EXPECT_EQ(inner.entries[1].field.value, Ascii("the owner's name")) << big;
         EXPECT_EQ(text.find(thumbnail), std::string::npos) << big;
+        // What fits before the note goes there: no larger than it was, less the thumbnail.
+        EXPECT_LE(text.size() + thumbnail.size(), exif.size()) << big;
     }
 }
 
