@@ -212,10 +212,8 @@ std::vector<TiffWriteEntry> PageEntries(const TiffIfd& ifd, int bigEndian, const
     const int resolution = !source.tiffResolution.empty();
     std::vector<TiffWriteEntry> entries;
     for (const TiffEntry& entry : ifd.entries) {
-        const int replaced =
-            entry.tag == orientationTag || entry.tag == profileTag || HoldsField(source.tiffFields, entry.tag) ||
-            (resolution && (entry.tag == xResolutionTag || entry.tag == yResolutionTag ||
-                            entry.tag == resolutionUnitTag));
+        const int replaced = entry.tag == orientationTag || entry.tag == profileTag ||
+                             HoldsField(source.tiffFields, entry.tag) || HoldsField(source.tiffResolution, entry.tag);
         // A value of a type this code does not know cannot be copied.
         if (TiffTypeSize(entry.type) == 0)
             unknownTypes->push_back(entry.tag);

@@ -72,6 +72,7 @@ struct Camera {
     int bigEndian = 0;
     std::vector<TiffTestField> first, exif, gps;
     std::string makerNote;  // "" for none
+    int thumbnailDirectory = 1;
     std::vector<ExifPart> extra;
 
     explicit Camera(int big) : bigEndian(big)
@@ -92,19 +93,21 @@ struct Camera {
         if (!makerNote.empty())
             exifFields.push_back({37500, 7, int(makerNote.size()), "@makernote"});
         std::vector<ExifPart> parts = {
-            {"first", first, "second", nullptr},
+            {"first", first, thumbnailDirectory ? "second" : "", nullptr},
             {"exif", exifFields, "", nullptr},
             {"interoperability", {AsciiField(1, "R98"), {2, 7, 4, "0100"}}, "", nullptr},
         };
         if (!makerNote.empty())
             parts.push_back({"makernote", {}, "", [this](size_t) { return makerNote; }});
         parts.push_back({"gps", gps, "", nullptr});
-        parts.push_back({"second",
-                         {{259, 3, 1, Number(6, 2, bigEndian)}, {513, 4, 1, "@thumbnail"},
-                          {514, 4, 1, Number(unsigned(thumbnail.size()), 4, bigEndian)}},
-                         "",
-                         nullptr});
-        parts.push_back({"thumbnail", {}, "", [](size_t) { return thumbnail; }});
+        if (thumbnailDirectory) {
+            parts.push_back({"second",
+                             {{259, 3, 1, Number(6, 2, bigEndian)}, {513, 4, 1, "@thumbnail"},
+                              {514, 4, 1, Number(unsigned(thumbnail.size()), 4, bigEndian)}},
+                             "",
+                             nullptr});
+            parts.push_back({"thumbnail", {}, "", [](size_t) { return thumbnail; }});
+        }
         parts.insert(parts.end(), extra.begin(), extra.end());
         return parts;
     }
@@ -268,6 +271,17 @@ std::vector<ExifCase> ExifCases()
         strips.first.push_back({279, 4, 1, Number(unsigned(thumbnail.size()), 4, big)});
         cases.push_back(CameraCase("strips in the first directory", strips, {first, exif, interoperability, gps},
                                    {thumbnailNote}, {thumbnail}));
+
+        // A TIFF page's directory copied as EXIF data: the fields of its
+        // strips go without a word, as a TIFF page's do, and their bytes too.
+        Camera page = camera;
+        const std::string pixels = "raw pixels of the page, " + std::string(40, '\x33');
+        page.thumbnailDirectory = 0;
+        page.first.push_back({273, 4, 1, "@pixels"});
+        page.first.push_back({279, 4, 1, Number(unsigned(pixels.size()), 4, big)});
+        page.extra.push_back({"pixels", {}, "", [=](size_t) { return pixels; }});
+        cases.push_back(CameraCase("a page's strips, no second directory", page, {first, exif, interoperability, gps},
+                                   {}, {pixels}));
 
         Camera repeated = camera;
         repeated.first.insert(repeated.first.begin() + 1, AsciiField(271, "Another Make"));
