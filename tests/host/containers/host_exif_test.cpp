@@ -12,24 +12,9 @@
 
 #include "host/containers/exif.h"
 #include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 
 namespace {
-
-template <size_t size>
-std::string Literal(const char (&text)[size])
-{
-    return std::string(text, size - 1);
-}
-
-ByteSpan Span(const std::string& bytes)
-{
-    return ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-}
-
-std::string Text(const Bytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::string Joined(const std::vector<std::string>& notes)
 {
@@ -39,27 +24,9 @@ std::string Joined(const std::vector<std::string>& notes)
     return text;
 }
 
-std::string Number(unsigned value, int bytes, int bigEndian)
-{
-    std::string text;
-    for (int i = 0; i < bytes; ++i)
-        text += char(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
-    return text;
-}
-
-std::string Ascii(const std::string& text)
-{
-    return text + '\0';
-}
-
-TiffTestField AsciiField(int tag, const std::string& text)
-{
-    return TiffTestField{tag, 2, int(text.size() + 1), Ascii(text)};
-}
-
 TiffTestField Rational(int tag, unsigned numerator, unsigned denominator, int bigEndian)
 {
-    return TiffTestField{tag, 5, 1, Number(numerator, 4, bigEndian) + Number(denominator, 4, bigEndian)};
+    return TiffTestField{tag, 5, 1, TiffLongValue(numerator, bigEndian) + TiffLongValue(denominator, bigEndian)};
 }
 
 const std::string thumbnail = Literal("\xFF\xD8\xFF\xDB\x00\x43\x00") + std::string(64, '\x11') + "\xFF\xD9";
@@ -77,14 +44,14 @@ struct Camera {
 
     explicit Camera(int big) : bigEndian(big)
     {
-        first = {AsciiField(271, "ZQ Camera"), AsciiField(272, "ZQ-100"), {274, 3, 1, Number(6, 2, big)},
-                 Rational(282, 72, 1, big),    Rational(283, 72, 1, big), {296, 3, 1, Number(2, 2, big)},
-                 AsciiField(306, "2024:05:06 07:08:09"), {34665, 4, 1, "@exif"}, {34853, 4, 1, "@gps"}};
-        exif = {Rational(33434, 1, 125, big), AsciiField(36867, "2024:05:06 07:08:09"), {36864, 7, 4, "0232"},
+        first = {TiffAsciiField(271, "ZQ Camera"), TiffAsciiField(272, "ZQ-100"), {274, 3, 1, TiffShortValue(6, big)},
+                 Rational(282, 72, 1, big),    Rational(283, 72, 1, big), {296, 3, 1, TiffShortValue(2, big)},
+                 TiffAsciiField(306, "2024:05:06 07:08:09"), {34665, 4, 1, "@exif"}, {34853, 4, 1, "@gps"}};
+        exif = {Rational(33434, 1, 125, big), TiffAsciiField(36867, "2024:05:06 07:08:09"), {36864, 7, 4, "0232"},
                 {40965, 4, 1, "@interoperability"}};
-        gps = {{0, 1, 4, Literal("\x02\x03\0\0")}, AsciiField(1, "N"),
-               {2, 5, 3, Number(51, 4, big) + Number(1, 4, big) + Number(30, 4, big) + Number(1, 4, big) +
-                             Number(0, 4, big) + Number(1, 4, big)}};
+        gps = {{0, 1, 4, Literal("\x02\x03\0\0")}, TiffAsciiField(1, "N"),
+               {2, 5, 3, TiffLongValue(51, big) + TiffLongValue(1, big) + TiffLongValue(30, big) + TiffLongValue(1, big) +
+                             TiffLongValue(0, big) + TiffLongValue(1, big)}};
     }
 
     std::vector<ExifPart> Parts() const
@@ -95,15 +62,15 @@ struct Camera {
         std::vector<ExifPart> parts = {
             {"first", first, thumbnailDirectory ? "second" : "", nullptr},
             {"exif", exifFields, "", nullptr},
-            {"interoperability", {AsciiField(1, "R98"), {2, 7, 4, "0100"}}, "", nullptr},
+            {"interoperability", {TiffAsciiField(1, "R98"), {2, 7, 4, "0100"}}, "", nullptr},
         };
         if (!makerNote.empty())
             parts.push_back({"makernote", {}, "", [this](size_t) { return makerNote; }});
         parts.push_back({"gps", gps, "", nullptr});
         if (thumbnailDirectory) {
             parts.push_back({"second",
-                             {{259, 3, 1, Number(6, 2, bigEndian)}, {513, 4, 1, "@thumbnail"},
-                              {514, 4, 1, Number(unsigned(thumbnail.size()), 4, bigEndian)}},
+                             {{259, 3, 1, TiffShortValue(6, bigEndian)}, {513, 4, 1, "@thumbnail"},
+                              {514, 4, 1, TiffLongValue(unsigned(thumbnail.size()), bigEndian)}},
                              "",
                              nullptr});
             parts.push_back({"thumbnail", {}, "", [](size_t) { return thumbnail; }});
@@ -147,14 +114,6 @@ struct Read {
     int present[4] = {};
 };
 
-const TiffTestEntry* Find(const TiffTestDirectory& directory, int tag)
-{
-    for (const TiffTestEntry& entry : directory.entries)
-        if (entry.field.tag == tag)
-            return &entry;
-    return nullptr;
-}
-
 int ReadBack(const std::string& exif, Read* read, std::string* problem)
 {
     read->bigEndian = TiffTestBigEndian(exif);
@@ -165,7 +124,7 @@ int ReadBack(const std::string& exif, Read* read, std::string* problem)
     read->present[0] = 1;
     const int links[][3] = {{0, 34665, 1}, {1, 40965, 2}, {0, 34853, 3}};
     for (const auto& link : links) {
-        const TiffTestEntry* entry = read->present[link[0]] ? Find(read->directories[link[0]], link[1]) : nullptr;
+        const TiffTestEntry* entry = read->present[link[0]] ? FindTiffTestEntry(read->directories[link[0]], link[1]) : nullptr;
         if (entry == nullptr)
             continue;
         const unsigned at = TiffTestNumber(entry->field.value, 0, 4, read->bigEndian);
@@ -216,8 +175,8 @@ ExifCase CameraCase(const char* name, const Camera& camera, std::vector<std::vec
 // header, as many cameras write them: its values are right only where it is.
 std::string MakerNoteAt(size_t at, int bigEndian)
 {
-    const std::vector<TiffTestField> fields = {AsciiField(6, "ZQ Camera's own model"),
-                                               AsciiField(9, "the owner's name")};
+    const std::vector<TiffTestField> fields = {TiffAsciiField(6, "ZQ Camera's own model"),
+                                               TiffAsciiField(9, "the owner's name")};
     return TiffDirectoryBytes(at, fields, 0, bigEndian);
 }
 
@@ -249,9 +208,9 @@ std::vector<ExifCase> ExifCases()
         Camera directory = camera;
         const std::string headless = preview.substr(2);
         directory.makerNote = std::string("ZQ\0\x02", 4) + std::string(big ? "MM\0*" : "II*\0", 4) +
-                              Number(8, 4, big) +
-                              TiffDirectoryBytes(8, {{513, 4, 1, Number(26, 4, big)},
-                                                     {514, 4, 1, Number(unsigned(headless.size()), 4, big)}},
+                              TiffLongValue(8, big) +
+                              TiffDirectoryBytes(8, {{513, 4, 1, TiffLongValue(26, big)},
+                                                     {514, 4, 1, TiffLongValue(unsigned(headless.size()), big)}},
                                                  0, big) +
                               Literal("\xFF\xDB\x00\x43\x00") + std::string(64, '\x05');
         cases.push_back(CameraCase(
@@ -268,7 +227,7 @@ std::vector<ExifCase> ExifCases()
 
         Camera strips = camera;
         strips.first.push_back({273, 4, 1, "@thumbnail"});
-        strips.first.push_back({279, 4, 1, Number(unsigned(thumbnail.size()), 4, big)});
+        strips.first.push_back({279, 4, 1, TiffLongValue(unsigned(thumbnail.size()), big)});
         cases.push_back(CameraCase("strips in the first directory", strips, {first, exif, interoperability, gps},
                                    {thumbnailNote}, {thumbnail}));
 
@@ -278,14 +237,14 @@ std::vector<ExifCase> ExifCases()
         const std::string pixels = "raw pixels of the page, " + std::string(40, '\x33');
         page.thumbnailDirectory = 0;
         page.first.push_back({273, 4, 1, "@pixels"});
-        page.first.push_back({279, 4, 1, Number(unsigned(pixels.size()), 4, big)});
+        page.first.push_back({279, 4, 1, TiffLongValue(unsigned(pixels.size()), big)});
         page.extra.push_back({"pixels", {}, "", [=](size_t) { return pixels; }});
         cases.push_back(CameraCase("a page's strips, no second directory", page, {first, exif, interoperability, gps},
                                    {}, {pixels}));
 
         Camera repeated = camera;
-        repeated.first.insert(repeated.first.begin() + 1, AsciiField(271, "Another Make"));
-        repeated.first.push_back(AsciiField(271, "A Third Make"));
+        repeated.first.insert(repeated.first.begin() + 1, TiffAsciiField(271, "Another Make"));
+        repeated.first.push_back(TiffAsciiField(271, "A Third Make"));
         cases.push_back(CameraCase("repeated entries", repeated, {first, exif, interoperability, gps},
                                    {thumbnailNote, "2 repeated EXIF entries are not kept, only the first of each tag"},
                                    {"Another Make", "A Third Make"}));
@@ -308,7 +267,7 @@ std::vector<ExifCase> ExifCases()
     Camera outside(0);
     std::string exif = outside.Bytes();
     const size_t makeEntry = 8 + 2;  // the first entry, 271
-    exif.replace(makeEntry + 8, 4, Number(60000, 4, 0));
+    exif.replace(makeEntry + 8, 4, TiffLongValue(60000, 0));
     cases.push_back(ExifCase{"a value outside",
                              exif,
                              {outside.first, outside.exif, {}, outside.gps},
@@ -318,7 +277,7 @@ std::vector<ExifCase> ExifCases()
 
     // The GPS directory outside: the rest stays.
     Camera lost(1);
-    lost.first.back().value = Number(0x7FFF0000, 4, 1);
+    lost.first.back().value = TiffLongValue(0x7FFF0000, 1);
     cases.push_back(ExifCase{"GPS directory outside",
                              lost.Bytes(),
                              {lost.first, lost.exif, {}, {}},
@@ -403,7 +362,7 @@ TEST(HostExif, AMakerNoteStaysWhereItsOffsetsHold)
         Read read;
         std::string problem;
         ASSERT_TRUE(ReadBack(text, &read, &problem)) << big << ": " << problem;
-        const TiffTestEntry* note = Find(read.directories[1], 37500);
+        const TiffTestEntry* note = FindTiffTestEntry(read.directories[1], 37500);
         ASSERT_NE(note, nullptr) << big;
         EXPECT_EQ(note->valueAt, at) << big << ": the maker note moved";
         EXPECT_EQ(note->field.value, camera.makerNote) << big;
@@ -411,8 +370,8 @@ TEST(HostExif, AMakerNoteStaysWhereItsOffsetsHold)
         TiffTestDirectory inner;
         ASSERT_TRUE(ReadTiffTestDirectory(text, at, &inner)) << big;
         ASSERT_EQ(inner.entries.size(), 2u) << big;
-        EXPECT_EQ(inner.entries[0].field.value, Ascii("ZQ Camera's own model")) << big;
-        EXPECT_EQ(inner.entries[1].field.value, Ascii("the owner's name")) << big;
+        EXPECT_EQ(inner.entries[0].field.value, Literal("ZQ Camera's own model\0")) << big;
+        EXPECT_EQ(inner.entries[1].field.value, Literal("the owner's name\0")) << big;
         EXPECT_EQ(text.find(thumbnail), std::string::npos) << big;
         // What fits before the note goes there: no larger than it was, less the thumbnail.
         EXPECT_LE(text.size() + thumbnail.size(), exif.size()) << big;
@@ -432,7 +391,7 @@ TEST(HostExif, ALinkThatSharesItsBytesWithAValue)
     // YResolution (the fifth entry) points at the link and the four bytes after it.
     const size_t yEntry = 8 + 2 + 4 * 12;
     ASSERT_EQ(TiffTestNumber(exif, yEntry, 2, 0), 283u);
-    exif.replace(yEntry + 8, 4, Number(unsigned(linkAt), 4, 0));
+    exif.replace(yEntry + 8, 4, TiffLongValue(unsigned(linkAt), 0));
     const std::string shared = exif.substr(linkAt, 8);
 
     Bytes rebuilt;
@@ -444,7 +403,7 @@ TEST(HostExif, ALinkThatSharesItsBytesWithAValue)
     Read read;
     std::string problem;
     ASSERT_TRUE(ReadBack(Text(rebuilt), &read, &problem)) << problem;
-    const TiffTestEntry* y = Find(read.directories[0], 283);
+    const TiffTestEntry* y = FindTiffTestEntry(read.directories[0], 283);
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->field.value, shared) << "YResolution as the file had it";
     EXPECT_EQ(Text(rebuilt).find(thumbnail), std::string::npos);
@@ -462,17 +421,17 @@ TEST(HostExif, WhatCannotBeReadOrHoldsNothing)
 {
     const std::string header = Literal("II*\0\x08\0\0\0");
     std::string firstOutside = Camera(0).Bytes();
-    firstOutside.replace(4, 4, Number(900000, 4, 0));
-    std::string tableOutside = header + Number(60000, 2, 0) + std::string(40, '\0');
+    firstOutside.replace(4, 4, TiffLongValue(900000, 0));
+    std::string tableOutside = header + TiffShortValue(60000, 0) + std::string(40, '\0');
     std::string everyValueOutside =
-        header + TiffDirectoryBytes(8, {AsciiField(271, "ZQ Camera"), AsciiField(272, "ZQ-100")}, 0, 0);
-    everyValueOutside.replace(8 + 2 + 8, 4, Number(5000, 4, 0));
-    everyValueOutside.replace(8 + 2 + 12 + 8, 4, Number(5000, 4, 0));
+        header + TiffDirectoryBytes(8, {TiffAsciiField(271, "ZQ Camera"), TiffAsciiField(272, "ZQ-100")}, 0, 0);
+    everyValueOutside.replace(8 + 2 + 8, 4, TiffLongValue(5000, 0));
+    everyValueOutside.replace(8 + 2 + 12 + 8, 4, TiffLongValue(5000, 0));
     std::string makerNoteOverHeader =
-        header + TiffDirectoryBytes(8, {{37500, 7, 6, "@"}, AsciiField(271, "ZQ Camera")}, 0, 0);
-    makerNoteOverHeader.replace(8 + 2 + 8, 4, Number(2, 4, 0));
+        header + TiffDirectoryBytes(8, {{37500, 7, 6, "@"}, TiffAsciiField(271, "ZQ Camera")}, 0, 0);
+    makerNoteOverHeader.replace(8 + 2 + 8, 4, TiffLongValue(2, 0));
     const UnreadCase cases[] = {
-        {"no header", "MM\0+" + Number(8, 4, 1), 0, 0, {}},
+        {"no header", "MM\0+" + TiffLongValue(8, 1), 0, 0, {}},
         {"first directory outside", firstOutside, 0, 0, {}},
         {"first directory's table outside", tableOutside, 0, 0, {}},
         {"every value outside", everyValueOutside, 1, 0, {"damaged EXIF entries are not kept: tags 271, 272"}},

@@ -11,6 +11,7 @@
 
 #include "tests/host/support/host_runner.h"
 #include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 #include "tests/host/support/test_images.h"
 #include "tests/host/support/wic_readback.h"
 
@@ -21,44 +22,12 @@ struct CleanUp : testing::Environment {
 };
 testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
 
-template <size_t size>
-std::string Literal(const char (&text)[size])
-{
-    return std::string(text, size - 1);
-}
-
-std::string Text(const std::vector<unsigned char>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string Number(unsigned value, int bytes, int bigEndian)
-{
-    std::string text;
-    for (int i = 0; i < bytes; ++i)
-        text += char(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
-    return text;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(text.substr(at, end - at));
     return lines;
-}
-
-TiffTestField AsciiField(int tag, const std::string& text)
-{
-    return TiffTestField{tag, 2, int(text.size() + 1), text + '\0'};
-}
-
-const TiffTestEntry* Find(const TiffTestDirectory& directory, int tag)
-{
-    for (const TiffTestEntry& entry : directory.entries)
-        if (entry.field.tag == tag)
-            return &entry;
-    return nullptr;
 }
 
 std::string ExifOf(const std::string& file, const std::string& extension)
@@ -86,17 +55,17 @@ std::string CameraExifWithPreview()
     return LaidOutExif(
         {
             {"first",
-             {AsciiField(271, "ZQ Camera"), {274, 3, 1, Number(6, 2, 0)}, {34665, 4, 1, "@exif"},
+             {TiffAsciiField(271, "ZQ Camera"), {274, 3, 1, TiffShortValue(6, 0)}, {34665, 4, 1, "@exif"},
               {34853, 4, 1, "@gps"}},
              "second",
              nullptr},
             {"exif",
-             {AsciiField(36867, "2024:05:06 07:08:09"), {37500, 7, int(makerNote.size()), "@makernote"}},
+             {TiffAsciiField(36867, "2024:05:06 07:08:09"), {37500, 7, int(makerNote.size()), "@makernote"}},
              "",
              nullptr},
             {"makernote", {}, "", [=](size_t) { return makerNote; }},
-            {"gps", {AsciiField(1, "N")}, "", nullptr},
-            {"second", {{513, 4, 1, "@thumbnail"}, {514, 4, 1, Number(unsigned(thumbnail.size()), 4, 0)}}, "",
+            {"gps", {TiffAsciiField(1, "N")}, "", nullptr},
+            {"second", {{513, 4, 1, "@thumbnail"}, {514, 4, 1, TiffLongValue(unsigned(thumbnail.size()), 0)}}, "",
              nullptr},
             {"thumbnail", {}, "", [](size_t) { return thumbnail; }},
         },
@@ -141,10 +110,10 @@ TEST(HostHostile, NoPictureOfTheUnfilteredImageIsLeft)
             TiffTestDirectory first, gps;
             ASSERT_TRUE(ReadTiffTestDirectory(carried, TiffTestNumber(carried, 4, 4, 0), &first)) << what;
             EXPECT_EQ(first.next, 0u) << what;
-            ASSERT_NE(Find(first, 271), nullptr) << what;
-            EXPECT_EQ(Find(first, 271)->field.value, Literal("ZQ Camera\0")) << what;
-            ASSERT_NE(Find(first, 34853), nullptr) << what;
-            ASSERT_TRUE(ReadTiffTestDirectory(carried, TiffTestNumber(Find(first, 34853)->field.value, 0, 4, 0), &gps))
+            ASSERT_NE(FindTiffTestEntry(first, 271), nullptr) << what;
+            EXPECT_EQ(FindTiffTestEntry(first, 271)->field.value, Literal("ZQ Camera\0")) << what;
+            ASSERT_NE(FindTiffTestEntry(first, 34853), nullptr) << what;
+            ASSERT_TRUE(ReadTiffTestDirectory(carried, TiffTestNumber(FindTiffTestEntry(first, 34853)->field.value, 0, 4, 0), &gps))
                 << what;
             ASSERT_EQ(gps.entries.size(), 1u) << what;
             EXPECT_EQ(gps.entries[0].field.value, Literal("N\0")) << what;
@@ -168,10 +137,10 @@ std::string TiffNaming(const std::string& value, int tag, int type, int times, i
             const size_t entry = at + 2 + size_t(i) * 12;
             if (int(TiffTestNumber(tiff, entry, 2, 0)) != tag)
                 continue;
-            tiff.replace(entry + 8, 4, Number(unsigned(valueAt), 4, 0));
+            tiff.replace(entry + 8, 4, TiffLongValue(unsigned(valueAt), 0));
             if (times > 1) {
                 // The directory moves to the end, with the entry repeated.
-                std::string table = Number(count + unsigned(times) - 1, 2, 0);
+                std::string table = TiffShortValue(count + unsigned(times) - 1, 0);
                 for (unsigned e = 0; e < count; ++e) {
                     const std::string one = tiff.substr(at + 2 + size_t(e) * 12, 12);
                     for (int r = 0; r < (e == i ? times : 1); ++r)
@@ -180,8 +149,8 @@ std::string TiffNaming(const std::string& value, int tag, int type, int times, i
                 const size_t moved = tiff.size() + tiff.size() % 2;
                 const unsigned next = TiffTestNumber(tiff, at + 2 + size_t(count) * 12, 4, 0);
                 tiff.resize(moved, '\0');
-                tiff += table + Number(next, 4, 0);
-                tiff.replace(4, 4, Number(unsigned(moved), 4, 0));
+                tiff += table + TiffLongValue(next, 0);
+                tiff.replace(4, 4, TiffLongValue(unsigned(moved), 0));
             }
             break;
         }
@@ -238,13 +207,13 @@ TEST(HostHostile, EveryTiffWrittenHasTheBaselineFields)
     ASSERT_TRUE(WriteTestImage(folder + "\\plain.png", image));
     ASSERT_TRUE(WriteTestImage(folder + "\\plain.bmp", image));
     auto rational = [](int tag, unsigned numerator, unsigned denominator, int big) {
-        return TiffTestField{tag, 5, 1, Number(numerator, 4, big) + Number(denominator, 4, big)};
+        return TiffTestField{tag, 5, 1, TiffLongValue(numerator, big) + TiffLongValue(denominator, big)};
     };
     ASSERT_TRUE(PutFileBytes(folder + "\\unitless.tif",
-                             TiffFile({{image, {rational(282, 3, 1, 0), rational(283, 2, 1, 0), {296, 3, 1, Number(1, 2, 0)}}}}, 0)));
+                             TiffFile({{image, {rational(282, 3, 1, 0), rational(283, 2, 1, 0), {296, 3, 1, TiffShortValue(1, 0)}}}}, 0)));
     ASSERT_TRUE(PutFileBytes(folder + "\\centimetres.tif",
                              TiffFile({{image, {rational(282, 11811, 100, 1), rational(283, 11811, 100, 1),
-                                                {296, 3, 1, Number(3, 2, 1)}}}},
+                                                {296, 3, 1, TiffShortValue(3, 1)}}}},
                                       1)));
     ASSERT_TRUE(PutFileBytes(folder + "\\none.tif", TiffFile({{image, {}}, {PatternImage(3, 5, 3), {}}}, 1)));
     const BaselineCase cases[] = {
@@ -267,12 +236,12 @@ TEST(HostHostile, EveryTiffWrittenHasTheBaselineFields)
             TiffTestDirectory directory;
             ASSERT_TRUE(ReadTiffTestDirectory(file, at, &directory)) << c.name << ", page " << pages + 1;
             for (int tag : {256, 257, 258, 259, 262, 273, 277, 278, 279, 282, 283})
-                EXPECT_NE(Find(directory, tag), nullptr) << c.name << ", page " << pages + 1 << ": tag " << tag;
+                EXPECT_NE(FindTiffTestEntry(directory, tag), nullptr) << c.name << ", page " << pages + 1 << ": tag " << tag;
             for (size_t i = 1; i < directory.entries.size(); ++i)
                 EXPECT_LT(directory.entries[i - 1].field.tag, directory.entries[i].field.tag) << c.name;
-            const TiffTestEntry* x = Find(directory, 282);
-            const TiffTestEntry* y = Find(directory, 283);
-            const TiffTestEntry* unit = Find(directory, 296);
+            const TiffTestEntry* x = FindTiffTestEntry(directory, 282);
+            const TiffTestEntry* y = FindTiffTestEntry(directory, 283);
+            const TiffTestEntry* unit = FindTiffTestEntry(directory, 296);
             if (!c.resolution.empty() && x != nullptr && y != nullptr) {
                 const std::vector<unsigned> got = {
                     TiffTestNumber(x->field.value, 0, 4, big), TiffTestNumber(x->field.value, 4, 4, big),

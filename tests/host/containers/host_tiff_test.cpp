@@ -12,22 +12,13 @@
 #include "host/containers/metadata_carry.h"
 #include "host/containers/tiff_ifd.h"
 #include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 
 namespace {
-
-std::string Text(const Bytes& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 Bytes Value(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
-}
-
-ByteSpan Span(const std::string& bytes)
-{
-    return ByteSpan{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 std::string Joined(const std::vector<std::string>& notes)
@@ -36,19 +27,6 @@ std::string Joined(const std::vector<std::string>& notes)
     for (const std::string& note : notes)
         text += note + "\n";
     return text;
-}
-
-std::string Number(unsigned value, int bytes, int bigEndian)
-{
-    std::string text;
-    for (int i = 0; i < bytes; ++i)
-        text += char(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
-    return text;
-}
-
-std::string Ascii(const std::string& text)
-{
-    return text + '\0';
 }
 
 std::vector<TiffWriteEntry> DistinctTags(size_t count)
@@ -172,22 +150,22 @@ TEST(HostTiff, EntriesOutsideAreListed)
 // unless asked, as an encoder may leave it out.
 std::string PagesTiff(const std::vector<std::vector<TiffTestField>>& pages, int big, int rows)
 {
-    std::string tiff = std::string(big ? "MM\0*" : "II*\0", 4) + Number(0, 4, big);
+    std::string tiff = std::string(big ? "MM\0*" : "II*\0", 4) + TiffLongValue(0, big);
     size_t link = 4;
     for (const std::vector<TiffTestField>& extra : pages) {
         const size_t pixelsAt = tiff.size();
         tiff += std::string("\x10\x20\x30\0", 4);
         std::vector<TiffTestField> fields = {
-            {256, 3, 1, Number(1, 2, big)}, {257, 3, 1, Number(1, 2, big)},
-            {258, 3, 3, Number(8, 2, big) + Number(8, 2, big) + Number(8, 2, big)},
-            {259, 3, 1, Number(1, 2, big)}, {262, 3, 1, Number(2, 2, big)},
-            {273, 4, 1, Number(unsigned(pixelsAt), 4, big)}, {277, 3, 1, Number(3, 2, big)},
-            {279, 4, 1, Number(3, 4, big)}, {284, 3, 1, Number(1, 2, big)}};
+            {256, 3, 1, TiffShortValue(1, big)}, {257, 3, 1, TiffShortValue(1, big)},
+            {258, 3, 3, TiffShortValue(8, big) + TiffShortValue(8, big) + TiffShortValue(8, big)},
+            {259, 3, 1, TiffShortValue(1, big)}, {262, 3, 1, TiffShortValue(2, big)},
+            {273, 4, 1, TiffLongValue(unsigned(pixelsAt), big)}, {277, 3, 1, TiffShortValue(3, big)},
+            {279, 4, 1, TiffLongValue(3, big)}, {284, 3, 1, TiffShortValue(1, big)}};
         if (rows)
-            fields.push_back({278, 3, 1, Number(1, 2, big)});
+            fields.push_back({278, 3, 1, TiffShortValue(1, big)});
         fields.insert(fields.end(), extra.begin(), extra.end());
         const size_t at = tiff.size();
-        tiff.replace(link, 4, Number(unsigned(at), 4, big));
+        tiff.replace(link, 4, TiffLongValue(unsigned(at), big));
         tiff += TiffDirectoryBytes(at, fields, 0, big);
         link = at + 2 + fields.size() * 12;
     }
@@ -221,14 +199,6 @@ std::vector<TiffTestDirectory> Directories(const std::string& tiff, std::string*
     return directories;
 }
 
-const TiffTestEntry* Find(const TiffTestDirectory& directory, int tag)
-{
-    for (const TiffTestEntry& entry : directory.entries)
-        if (entry.field.tag == tag)
-            return &entry;
-    return nullptr;
-}
-
 std::string Spliced(const ImageMetadata& metadata, const std::string& encoded, size_t pages,
                     std::vector<std::string>* notKept)
 {
@@ -241,30 +211,30 @@ std::string Spliced(const ImageMetadata& metadata, const std::string& encoded, s
 TEST(HostTiff, ARepeatedFieldIsKeptOnceTheFirst)
 {
     for (int big : {0, 1}) {
-        const std::string tiff = PagesTiff({{{274, 3, 1, Number(3, 2, big)}, {270, 2, 6, Ascii("first")},
-                                             {274, 3, 1, Number(8, 2, big)}, {270, 2, 7, Ascii("second")},
-                                             {270, 2, 6, Ascii("third")}},
-                                            {{271, 2, 2, Ascii("a")}, {271, 2, 2, Ascii("b")}}},
+        const std::string tiff = PagesTiff({{{274, 3, 1, TiffShortValue(3, big)}, TiffAsciiField(270, "first"),
+                                             {274, 3, 1, TiffShortValue(8, big)}, TiffAsciiField(270, "second"),
+                                             TiffAsciiField(270, "third")},
+                                            {TiffAsciiField(271, "a"), TiffAsciiField(271, "b")}},
                                            big, 1);
         std::vector<std::string> notes, notKept;
         const ImageMetadata metadata = Read(tiff, 2, &notes);
         EXPECT_EQ(Joined(notes), "4 repeated TIFF fields are not kept, only the first of each tag on a page\n") << big;
         EXPECT_EQ(metadata.pages[0].orientation, 3) << big;
         ASSERT_EQ(metadata.pages[0].tiffFields.size(), 1u) << big;
-        EXPECT_EQ(Text(metadata.pages[0].tiffFields[0].value), Ascii("first")) << big;
+        EXPECT_EQ(Text(metadata.pages[0].tiffFields[0].value), Literal("first\0")) << big;
         ASSERT_EQ(metadata.pages[1].tiffFields.size(), 1u) << big;
-        EXPECT_EQ(Text(metadata.pages[1].tiffFields[0].value), Ascii("a")) << big;
+        EXPECT_EQ(Text(metadata.pages[1].tiffFields[0].value), Literal("a\0")) << big;
 
         // Written into the encoder's file: once each, in order.
         std::string problem;
         const std::vector<TiffTestDirectory> pages = Directories(Spliced(metadata, PagesTiff({{}, {}}, big, 1), 2, &notKept), &problem);
         EXPECT_EQ(problem, "") << big;
         ASSERT_EQ(pages.size(), 2u) << big;
-        ASSERT_NE(Find(pages[0], 270), nullptr) << big;
-        EXPECT_EQ(Find(pages[0], 270)->field.value, Ascii("first")) << big;
-        EXPECT_EQ(TiffTestNumber(Find(pages[0], 274)->field.value, 0, 2, big), 3u) << big;
-        ASSERT_NE(Find(pages[1], 271), nullptr) << big;
-        EXPECT_EQ(Find(pages[1], 271)->field.value, Ascii("a")) << big;
+        ASSERT_NE(FindTiffTestEntry(pages[0], 270), nullptr) << big;
+        EXPECT_EQ(FindTiffTestEntry(pages[0], 270)->field.value, Literal("first\0")) << big;
+        EXPECT_EQ(TiffTestNumber(FindTiffTestEntry(pages[0], 274)->field.value, 0, 2, big), 3u) << big;
+        ASSERT_NE(FindTiffTestEntry(pages[1], 271), nullptr) << big;
+        EXPECT_EQ(FindTiffTestEntry(pages[1], 271)->field.value, Literal("a\0")) << big;
     }
 }
 
@@ -286,7 +256,7 @@ TEST(HostTiff, PagesCarryNoMoreThanTheCap)
         // Every page's entry names the value at the end of the file.
         const auto made = [&](size_t valueAt) {
             return PagesTiff(std::vector<std::vector<TiffTestField>>(
-                                 pages, {{c.tag, c.type, int(c.value.size()), Number(unsigned(valueAt), 4, 0)}}),
+                                 pages, {{c.tag, c.type, int(c.value.size()), TiffLongValue(unsigned(valueAt), 0)}}),
                              0, 1);
         };
         const std::string tiff = made(made(0).size()) + c.value;
@@ -336,9 +306,9 @@ struct ResolutionCase {
 TEST(HostTiff, TheResolutionIsWrittenAsItStood)
 {
     auto rational = [](int tag, unsigned numerator, unsigned denominator, int big) {
-        return TiffTestField{tag, 5, 1, Number(numerator, 4, big) + Number(denominator, 4, big)};
+        return TiffTestField{tag, 5, 1, TiffLongValue(numerator, big) + TiffLongValue(denominator, big)};
     };
-    auto unit = [](unsigned value, int big) { return TiffTestField{296, 3, 1, Number(value, 2, big)}; };
+    auto unit = [](unsigned value, int big) { return TiffTestField{296, 3, 1, TiffShortValue(value, big)}; };
     const ResolutionCase cases[] = {
         {"no unit", 0, {rational(282, 3, 1, 0), rational(283, 2, 1, 0), unit(1, 0)}, {3, 1, 2, 1, 1}},
         {"centimetres", 1, {rational(282, 11811, 100, 1), rational(283, 5906, 50, 1), unit(3, 1)},
@@ -361,9 +331,9 @@ TEST(HostTiff, TheResolutionIsWrittenAsItStood)
         const std::vector<TiffTestDirectory> pages = Directories(Spliced(metadata, PagesTiff({{}}, c.big, 1), 1, &notKept), &problem);
         EXPECT_EQ(problem, "") << c.name;
         ASSERT_EQ(pages.size(), 1u) << c.name;
-        const TiffTestEntry* x = Find(pages[0], 282);
-        const TiffTestEntry* y = Find(pages[0], 283);
-        const TiffTestEntry* unitEntry = Find(pages[0], 296);
+        const TiffTestEntry* x = FindTiffTestEntry(pages[0], 282);
+        const TiffTestEntry* y = FindTiffTestEntry(pages[0], 283);
+        const TiffTestEntry* unitEntry = FindTiffTestEntry(pages[0], 296);
         ASSERT_TRUE(x != nullptr && y != nullptr) << c.name;
         const std::vector<unsigned> got = {
             TiffTestNumber(x->field.value, 0, 4, c.big), TiffTestNumber(x->field.value, 4, 4, c.big),
@@ -391,16 +361,16 @@ TEST(HostTiff, TheFieldsBaselineTiffRequiresAreWritten)
         ASSERT_EQ(pages.size(), 2u) << big;
         for (const TiffTestDirectory& page : pages) {
             for (int tag : {278, 282, 283, 296})
-                EXPECT_NE(Find(page, tag), nullptr) << big << ": tag " << tag;
-            if (Find(page, 278) != nullptr) {
-                EXPECT_EQ(Find(page, 278)->field.value, Find(page, 257)->field.value) << big << ": a single strip";
+                EXPECT_NE(FindTiffTestEntry(page, tag), nullptr) << big << ": tag " << tag;
+            if (FindTiffTestEntry(page, 278) != nullptr) {
+                EXPECT_EQ(FindTiffTestEntry(page, 278)->field.value, FindTiffTestEntry(page, 257)->field.value) << big << ": a single strip";
             }
         }
 
         // An encoder's file that has them all, with nothing to add, stays as it was.
         const std::string whole =
-            PagesTiff({{{282, 5, 1, Number(72, 4, big) + Number(1, 4, big)},
-                        {283, 5, 1, Number(72, 4, big) + Number(1, 4, big)}, {296, 3, 1, Number(2, 2, big)}}},
+            PagesTiff({{{282, 5, 1, TiffLongValue(72, big) + TiffLongValue(1, big)},
+                        {283, 5, 1, TiffLongValue(72, big) + TiffLongValue(1, big)}, {296, 3, 1, TiffShortValue(2, big)}}},
                       big, 1);
         none.pages.resize(1);
         EXPECT_EQ(Spliced(none, whole, 1, &notKept), whole) << big;
@@ -411,12 +381,12 @@ TEST(HostTiff, TheEncodersEntriesAreCopiedOrNamed)
 {
     for (int big : {0, 1}) {
         // A SubIFDs entry of type IFD, pointing at a directory of the file.
-        std::string encoded = PagesTiff({{{330, 13, 1, Number(0, 4, big)}, {50001, 99, 1, "x"}}}, big, 1);
+        std::string encoded = PagesTiff({{{330, 13, 1, TiffLongValue(0, big)}, {50001, 99, 1, "x"}}}, big, 1);
         const size_t subAt = encoded.size();
-        encoded += TiffDirectoryBytes(subAt, {{256, 3, 1, Number(1, 2, big)}}, 0, big);
+        encoded += TiffDirectoryBytes(subAt, {{256, 3, 1, TiffShortValue(1, big)}}, 0, big);
         const size_t entryAt = TiffTestNumber(encoded, 4, 4, big) + 2 + 10 * 12;
         ASSERT_EQ(TiffTestNumber(encoded, entryAt, 2, big), 330u);
-        encoded.replace(entryAt + 8, 4, Number(unsigned(subAt), 4, big));
+        encoded.replace(entryAt + 8, 4, TiffLongValue(unsigned(subAt), big));
 
         ImageMetadata one = {};
         one.container = ContainerTiff;
@@ -430,8 +400,8 @@ TEST(HostTiff, TheEncodersEntriesAreCopiedOrNamed)
         const std::vector<TiffTestDirectory> pages = Directories(spliced, &problem);
         EXPECT_EQ(problem, "") << big;
         ASSERT_EQ(pages.size(), 1u) << big;
-        EXPECT_EQ(Find(pages[0], 50001), nullptr) << big;
-        const TiffTestEntry* subIfds = Find(pages[0], 330);
+        EXPECT_EQ(FindTiffTestEntry(pages[0], 50001), nullptr) << big;
+        const TiffTestEntry* subIfds = FindTiffTestEntry(pages[0], 330);
         ASSERT_NE(subIfds, nullptr) << big;
         EXPECT_EQ(TiffTestNumber(subIfds->field.value, 0, 4, big), subAt) << big << ": the offset as it was";
         TiffTestDirectory child;

@@ -301,6 +301,16 @@ std::string TiffShortValue(int value, int bigEndian)
     return Number(unsigned(value), 2, bigEndian);
 }
 
+TiffTestField TiffAsciiField(int tag, const std::string& text)
+{
+    return TiffTestField{tag, 2, int(text.size() + 1), Ascii(text)};
+}
+
+std::string TiffLongValue(unsigned value, int bigEndian)
+{
+    return Number(value, 4, bigEndian);
+}
+
 std::string TiffRationalValue(int numerator, int denominator, int bigEndian)
 {
     return Number(unsigned(numerator), 4, bigEndian) + Number(unsigned(denominator), 4, bigEndian);
@@ -432,6 +442,14 @@ int ReadTiffTestDirectory(const std::string& tiff, size_t at, TiffTestDirectory*
     }
     directory->next = TiffTestNumber(tiff, at + 2 + size_t(count) * 12, 4, bigEndian);
     return 1;
+}
+
+const TiffTestEntry* FindTiffTestEntry(const TiffTestDirectory& directory, int tag)
+{
+    for (const TiffTestEntry& entry : directory.entries)
+        if (entry.field.tag == tag)
+            return &entry;
+    return nullptr;
 }
 
 std::string GifFile(int width, int height, const std::vector<GifTestFrame>& frames, int loopCount,

@@ -95,10 +95,13 @@ struct TiffTestDirectory {
 };
 // 0 when the directory or a value does not fit, or a type is unknown.
 int ReadTiffTestDirectory(const std::string& tiff, size_t at, TiffTestDirectory* directory);
+const TiffTestEntry* FindTiffTestEntry(const TiffTestDirectory& directory, int tag);  // the first, or none
 // The byte order and first directory of TIFF-structured bytes.
 int TiffTestBigEndian(const std::string& tiff);
 unsigned TiffTestNumber(const std::string& bytes, size_t at, int size, int bigEndian);
 std::string TiffShortValue(int value, int bigEndian);
+TiffTestField TiffAsciiField(int tag, const std::string& text);  // the text and its NUL
+std::string TiffLongValue(unsigned value, int bigEndian);
 std::string TiffRationalValue(int numerator, int denominator, int bigEndian);
 
 struct GifTestFrame {
