@@ -40,14 +40,16 @@ seconds_per_input=10
 memory_mb=2048
 allocation_mb=256
 
-configure() {  # build folder, extra compiler and linker flags
+configure() {  # build folder, extra compiler and linker flags, CMake settings
   cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DZQ_FUZZ=ON -DCMAKE_C_FLAGS="$2" -DCMAKE_CXX_FLAGS="$2" \
-        -DCMAKE_EXE_LINKER_FLAGS="$2" >/dev/null
+        -DCMAKE_EXE_LINKER_FLAGS="$2" "${@:3}" >/dev/null
   cmake --build "$1" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "${targets[@]/%/_fuzzer}" >/dev/null
 }
 configure build/fuzz ""
-configure build/fuzz32 -m32
+# The 32-bit zlib of the multilib package, where CMake does not look for it
+# by itself (it looks in the i386 multiarch folders).
+configure build/fuzz32 -m32 -DZLIB_LIBRARY=/usr/lib32/libz.so
 
 for build in build/fuzz build/fuzz32; do
   for target in "${targets[@]}"; do
