@@ -54,12 +54,6 @@ const KnownComplaint knownComplaints[] = {
     // write; monohost carries the EXIF data as its input holds it, and
     // makes none but the orientation's.
     {"exiftool", "Missing required JPEG ", "EXIF data carried as the input holds it"},
-    // Baseline fields that a TIFF output lacks where the imaging
-    // component's encoder writes none (the strips' rows, a resolution for a
-    // picture that names none): monohost's TIFF writer is to add them.
-    {"exiftool", "Missing required TIFF IFD0 tag 0x0116 RowsPerStrip", "a TIFF output's missing baseline field"},
-    {"exiftool", "Missing required TIFF IFD0 tag 0x011a XResolution", "a TIFF output's missing baseline field"},
-    {"exiftool", "Missing required TIFF IFD0 tag 0x011b YResolution", "a TIFF output's missing baseline field"},
     // exiftool takes its list of a TIFF's compressions from the EXIF
     // standard's (none, LZW, JPEG, PackBits, modified Huffman); CCITT Group
     // 3 and 4 and Deflate are TIFF's own, and tiffinfo decodes them.

@@ -44,9 +44,13 @@ TEST(OutputValidators, SoundFilesPassAndBrokenOnesAreNamed)
     const std::string folder = FreshFolder("validators");
     const std::string png = Sound(folder, ".png"), jpeg = Sound(folder, ".jpg"), gif = Sound(folder, ".gif");
     const std::string gamma("\0\0\xB1\x8F", 4);
-    std::vector<TiffTestPage> pages = {{PatternImage(5, 4, 3), {}}};
+    // A sound TIFF names its resolution, which baseline TIFF requires.
+    std::vector<TiffTestPage> pages = {{PatternImage(5, 4, 3),
+                                        {{282, 5, 1, TiffRationalValue(300, 1, 0)},
+                                         {283, 5, 1, TiffRationalValue(300, 1, 0)},
+                                         {296, 3, 1, TiffShortValue(2, 0)}}}};
     const std::string tiff = TiffFile(pages, 0);
-    pages[0].fields = {{273, 4, 1, std::string("\x00\x00\x01\x00", 4)}};  // the strip at 65536, past the end
+    pages[0].fields.push_back({273, 4, 1, std::string("\x00\x00\x01\x00", 4)});  // the strip at 65536, past the end
     const struct {
         const char* name;
         std::string bytes;
