@@ -187,6 +187,12 @@ void TakeExif(ByteSpan exif, const std::string& text, ImageMetadata* metadata, M
     Resolution ignored;
     const std::string in = text.empty() ? "" : " in the PNG's " + text;
     if (!metadata->exif.empty()) {
+        // A copy that says what the first says loses nothing (some image
+        // tools write the chunk twice): it goes without a word.
+        Bytes again;
+        MetadataNotes unsaid;
+        if (RebuildExif(exif, &again, &orientation, &ignored, &unsaid) && again == metadata->exif)
+            return;
         if (text.empty())
             notes->Add("a second eXIf chunk is not kept", "eXIf chunks after the first are not kept");
         else

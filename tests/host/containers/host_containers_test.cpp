@@ -221,6 +221,12 @@ std::vector<PngReadCase> PngReadCases()
                                  {"tRNS", Literal("\0\0\0\0\0\0")}}),
          0, {}, 0, 0, {"PNG chunk hIST is not kept", "PNG chunk sPLT is not kept"}},
         {"EXIF damaged", Png({{"eXIf", Literal("II*\0\xFF\0\0\0")}}), 0, {}, 0, 0, {"the EXIF data is damaged"}},
+        // Some image tools write the chunk twice: a copy loses nothing, a
+        // second chunk that says otherwise is named.
+        {"EXIF twice, the same", Png({{"eXIf", Camera(6, 300)}, {"eXIf", Camera(6, 300)}}), 0, {}, 6, 0,
+         {"EXIF thumbnail"}},
+        {"EXIF twice, not the same", Png({{"eXIf", Camera(6, 300)}, {"eXIf", Camera(3, 300)}}), 0, {}, 6, 0,
+         {"EXIF thumbnail", "a second eXIf chunk is not kept"}},
         {"length past the end", tooLong, 0, {}, 0, 0, {"chunk at byte 33 is damaged: it and what follows"}},
         {"type not letters", Png({{"t3Xt", "x"}}), 0, {}, 0, 0, {"chunk at byte 33 is damaged: it and what follows"}},
     };
