@@ -14,6 +14,7 @@
 
 #include "host/containers/metadata_cap.h"
 #include "host/imaging/image_reader.h"
+#include "host/imaging/image_types.h"
 #include "host/imaging/imaging.h"
 #include "host/platform/file_system.h"
 #include "host/platform/stop_request.h"
@@ -38,9 +39,11 @@ void WriteOne(BatchImage* image, const ImageJob& job, const WriteSettings& setti
     image->stopped = !image->written && StopRequested();
 }
 
-void ReadOne(BatchImage* image, const ImageJob& job, int imaging, const std::function<int(long long)>& admit)
+void ReadOne(BatchImage* image, const ImageJob& job, const ReadSettings& settings, int imaging,
+             const std::function<int(long long)>& admit)
 {
-    image->read = imaging && ReadImage(job.input, &image->image, &image->readError, &image->readWarnings, admit);
+    image->read = imaging && ReadImage(job.input, &image->image, &image->readError, &image->readWarnings, admit,
+                                       ReadSettingsFor(settings, job));
     if (!imaging)
         image->readError = noImaging;
 }
@@ -59,8 +62,17 @@ long long DefaultPipelineBudget()
     return budget;
 }
 
-BatchPipeline::BatchPipeline(const std::vector<ImageJob>& batchJobs, long long budget, const WriteSettings& settings)
-    : jobs(batchJobs), writeSettings(settings), counts{budget, 0, 0, 0}
+ReadSettings ReadSettingsFor(const ReadSettings& run, const ImageJob& job)
+{
+    ReadSettings settings = run;
+    const ImageType* type = TypeOf(job.output);
+    settings.output = type != nullptr ? type->kind : ContainerUnknown;
+    return settings;
+}
+
+BatchPipeline::BatchPipeline(const std::vector<ImageJob>& batchJobs, long long budget, const ReadSettings& reading,
+                             const WriteSettings& writing)
+    : jobs(batchJobs), readSettings(reading), writeSettings(writing), counts{budget, 0, 0, 0}
 {
     slots.resize(jobs.size());
     for (Slot& slot : slots)
@@ -314,7 +326,7 @@ void BatchPipeline::Work()
             slot.stage = Reading;
             ++reading;
             hold.unlock();
-            ReadOne(slot.image.get(), jobs[index], imaging,
+            ReadOne(slot.image.get(), jobs[index], readSettings, imaging,
                     [this, index](long long bytes) { return Admit(index, bytes); });
             hold.lock();
             --reading;

@@ -16,6 +16,7 @@
 
 #include "host/cli/image_jobs.h"
 #include "host/imaging/host_image.h"
+#include "host/imaging/image_reader.h"
 #include "host/imaging/image_writer.h"
 
 // One image on its way through: the workers fill it in, the main thread reads
@@ -45,6 +46,9 @@ struct PipelineCounts {
 // images being read and written, and what else the process holds, need the rest.
 long long DefaultPipelineBudget();
 
+// The run's read settings for one job: with the format its output is written in.
+ReadSettings ReadSettingsFor(const ReadSettings& run, const ImageJob& job);
+
 enum PipelineEvent {
     ImageRead,        // image `toTake` is read (or failed to be): Take
     ImageDone,        // image `toShow` is written, failed or set aside: Done
@@ -53,9 +57,11 @@ enum PipelineEvent {
 
 class BatchPipeline {
 public:
-    // The jobs' outputs are written with `settings`; at most `budget` bytes of
-    // pixels and metadata are held at once.
-    BatchPipeline(const std::vector<ImageJob>& jobs, long long budget, const WriteSettings& settings);
+    // The jobs' inputs are read with `readSettings` and their outputs written
+    // with `writeSettings`; at most `budget` bytes of pixels and metadata are
+    // held at once.
+    BatchPipeline(const std::vector<ImageJob>& jobs, long long budget, const ReadSettings& readSettings,
+                  const WriteSettings& writeSettings);
     BatchPipeline(const BatchPipeline&) = delete;
     BatchPipeline& operator=(const BatchPipeline&) = delete;
     ~BatchPipeline();  // stops it, when it was started and not stopped
@@ -112,6 +118,7 @@ private:
     std::mutex lock;
     std::condition_variable changed;
     const std::vector<ImageJob> jobs;
+    const ReadSettings readSettings;
     const WriteSettings writeSettings;
     std::vector<Slot> slots;
     std::deque<size_t> toWrite;  // in the order handed back

@@ -1,5 +1,8 @@
 #include "host/cli/batch_run.h"
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -8,6 +11,8 @@
 #include "host/cli/console.h"
 #include "host/cli/page_picture.h"
 #include "host/cli/progress.h"
+#include "host/cli/streamed_picture.h"
+#include "host/imaging/image_source.h"
 #include "host/imaging/image_reader.h"
 #include "host/module/filter_call.h"
 #include "host/platform/file_system.h"
@@ -20,29 +25,69 @@ std::wstring FileName(const std::wstring& path)
     return path.substr(path.find_last_of(L"\\/") + 1);
 }
 
+// One page through the module: from its pixels, filtered in place, or from
+// its decoder into its spool when the image is streamed. 0 and *error (of
+// the input or, *ofOutput, of the output) when a streamed page's rows could
+// not be decoded or spooled.
+FilterOutcome FilterPage(const ImageRun& run, const ImageJob& job, HostImage* image, size_t page, ImageSource* source,
+                         long long* spoolMemory, ProgressBar* bar, DialogAnswer answer, int* spooled,
+                         std::wstring* error, int* ofOutput)
+{
+    *spooled = 1;
+    if (!IsStreamed(*image)) {
+        PagePicture picture(&image->pages[page]);
+        return CallFilterProc(*run.module, &picture, bar, run.folder->forModule, answer);
+    }
+    FilterOutcome outcome = {};
+    *ofOutput = 0;
+    if (!source->SelectPage(page, run.readSettings.sizes.sourceStrip, error)) {
+        *spooled = 0;
+        outcome.result = 1;
+        outcome.finished = 1;
+        return outcome;
+    }
+    StreamedPicture picture(source, &image->pages[page], source->KeepsAlphaIfAny(page), *spoolMemory,
+                            FolderOf(job.output));
+    outcome = CallFilterProc(*run.module, &picture, bar, run.folder->forModule, answer);
+    if (outcome.result != 0 && outcome.finished) {
+        *spooled = picture.Finish(error, ofOutput);
+        if (*spooled)
+            *spoolMemory -= image->pages[page].spool->MemoryBytes();
+    }
+    return outcome;
+}
+
 // The module's part of one image, on the main thread: each of its pages (or
 // frames) filtered. The first page's dialog is answered as `answer` says; with
 // the settings that answer saved, OK answers the further pages' dialogs, as
 // for the further images of a batch. Cancelled when the module came back
-// without having filtered a page.
+// without having filtered a page. A streamed image is decoded here, and what
+// its decoding could not keep or had to change is added to *readWarnings.
 ExitStatus FilterStep(const ImageRun& run, const ImageJob& job, HostImage* image, DialogAnswer answer,
-                      ImageLines* lines)
+                      ImageLines* lines, std::vector<std::wstring>* readWarnings)
 {
     if (IsSameFile(job.input, job.output)) {
         lines->Error(job.output, L"is the input file, which is never overwritten");
         return Failed;
     }
+    ImageSource source;
+    std::wstring error;
+    if (IsStreamed(*image) && !source.Open(image, &error, readWarnings)) {
+        lines->Error(job.input, error);
+        return Failed;
+    }
+    long long spoolMemory = run.readSettings.sizes.spoolMemory;
     const size_t pages = image->pages.size();
     for (size_t page = 0; page < pages; ++page) {
         const std::wstring label = FileName(job.input) + (pages == 1 ? L"" : L" " + std::wstring(PageNoun(*image)) +
                                                                                  L" " + std::to_wstring(page + 1) +
                                                                                  L"/" + std::to_wstring(pages));
         FilterOutcome outcome;
+        int spooled = 1, ofOutput = 0;
         {
-            PagePicture picture(&image->pages[page]);
             ProgressBar bar(label, lines);
-            outcome = CallFilterProc(*run.module, &picture, &bar, run.folder->forModule,
-                                     page == 0 ? answer : AnswerOk);
+            outcome = FilterPage(run, job, image, page, &source, &spoolMemory, &bar, page == 0 ? answer : AnswerOk,
+                                 &spooled, &error, &ofOutput);
         }
         if (outcome.result == 0) {
             lines->Error(job.input, L"the module could not filter the image (FilterProc returned 0)");
@@ -56,6 +101,12 @@ ExitStatus FilterStep(const ImageRun& run, const ImageJob& job, HostImage* image
             if (!StopRequested())
                 lines->Error(job.input, L"cancelled in the dialog; " + job.output + L" is not written");
             return Cancelled;
+        }
+        if (!spooled) {
+            if (StopRequested())
+                return Cancelled;
+            lines->Error(ofOutput ? job.output : job.input, error);
+            return Failed;
         }
         if (page == 0 && answer == AnswerCancel && outcome.dialogsSeen == 0)
             lines->Warning(job.input, L"the module showed no dialog, so --cancel answered nothing; "
@@ -142,7 +193,7 @@ ExitStatus FilterImages(const ImageRun& run, const std::vector<ImageJob>& jobs)
         std::wstring error;
         std::vector<std::wstring> readWarnings, writeWarnings;
         WriteNotes notes;
-        if (!ReadImage(job.input, &image, &error, &readWarnings)) {
+        if (!ReadImage(job.input, &image, &error, &readWarnings, nullptr, ReadSettingsFor(run.readSettings, job))) {
             ReportError(job.input, error);
             status = Failed;
             continue;
@@ -151,7 +202,8 @@ ExitStatus FilterImages(const ImageRun& run, const std::vector<ImageJob>& jobs)
         // saved those settings; its dialog for each further image opens with
         // them, and OK applies them again.
         ImageLines lines;
-        const ExitStatus filtered = FilterStep(run, job, &image, answered ? AnswerOk : run.answer, &lines);
+        const ExitStatus filtered =
+            FilterStep(run, job, &image, answered ? AnswerOk : run.answer, &lines, &readWarnings);
         if (filtered == Cancelled)
             return StopRequested() ? ReportStopped(jobs.size() - i, jobs.size()) : Cancelled;
         if (filtered == Failed) {
@@ -174,7 +226,7 @@ ExitStatus FilterImages(const ImageRun& run, const std::vector<ImageJob>& jobs)
 ExitStatus FilterSideBySide(const ImageRun& run, const std::vector<ImageJob>& jobs, int workers, long long budget,
                             int showCounts)
 {
-    BatchPipeline pipeline(jobs, budget, run.writeSettings);
+    BatchPipeline pipeline(jobs, budget, run.readSettings, run.writeSettings);
     // One worker more than images can all be busy: one is always left to write.
     workers = int(std::min<size_t>(size_t(workers), jobs.size() + 1));
     if (pipeline.Start(workers) == 0) {
@@ -204,7 +256,8 @@ ExitStatus FilterSideBySide(const ImageRun& run, const std::vector<ImageJob>& jo
         if (!image->read)
             lines[next].Error(jobs[next].input, image->readError);
         else
-            filtered = FilterStep(run, jobs[next], &image->image, answered ? AnswerOk : run.answer, &lines[next]);
+            filtered = FilterStep(run, jobs[next], &image->image, answered ? AnswerOk : run.answer, &lines[next],
+                                  &image->readWarnings);
         if (filtered == Done) {
             answered = 1;
             handedBack[next] = 1;
@@ -237,9 +290,16 @@ ExitStatus FilterSideBySide(const ImageRun& run, const std::vector<ImageJob>& jo
         }
         status = ReportStopped(unwritten, jobs.size());
     }
+    // And what the process held at most, as the system counts it.
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
     if (showCounts)
         PrintOut(L"budget " + std::to_wstring(counts.budget) + L": held " + std::to_wstring(counts.heldPeak) +
                  L" together, " + std::to_wstring(counts.alonePeak) + L" alone, " +
-                 std::to_wstring(counts.imagesPeak) + L" images at once\n");
+                 std::to_wstring(counts.imagesPeak) + L" images at once; peak working set " +
+                 std::to_wstring(GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)
+                                     ? static_cast<long long>(memory.PeakWorkingSetSize)
+                                     : -1LL) +
+                 L"\n");
     return status;
 }

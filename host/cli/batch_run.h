@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/cli/image_jobs.h"
+#include "host/imaging/image_reader.h"
 #include "host/imaging/image_writer.h"
 #include "host/module/dialog_answer.h"
 #include "host/module/filter_module.h"
@@ -20,6 +21,7 @@ struct ImageRun {
     DialogAnswer answer;  // for the first image's dialog; OK answers the rest
     WriteSettings writeSettings;
     int verbose;  // --verbose: each output's line of what its write chose
+    ReadSettings readSettings;  // which images are streamed, and what the address space has for them
 };
 
 // Each image read, filtered and written before the next (--jobs 1).

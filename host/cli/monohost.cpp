@@ -173,17 +173,24 @@ ExitStatus Run(const HostOptions& options)
         PrintSettings(folder);
         return Done;
     }
-    ImageRun run = {&module, &folder, options.answer, WriteSettings{}, options.verbose};
+    ImageRun run = {&module, &folder, options.answer, WriteSettings{}, options.verbose, ReadSettings{}};
     run.writeSettings.fault = options.fault;
     run.writeSettings.tiffCompression = options.tiffCompression;
     run.writeSettings.jpegQuality = options.quality;
     JpegEncoderRecord jpegRecord;
     run.writeSettings.jpegRecord = &jpegRecord;
+    // An image held whole is within the budget of a batch as the machine
+    // makes it, whatever budget a test sets.
+    const long long budget = DefaultPipelineBudget();
+    run.readSettings.heldBytes = options.testStream > 0 ? options.testStream : std::min(heldImageBytes, budget);
+    if (options.testStream > 0)
+        run.readSettings.sizes = SmallStreamSizes(options.testStream);
+    run.writeSettings.stripBytes = run.readSettings.sizes.writerStrip;
+    run.readSettings.space = MeasureAddressSpace();
     const int workers = options.jobs > 0 ? options.jobs : LogicalProcessors();
     if (workers == 1 || jobs.size() == 1)
         return FilterImages(run, jobs);
-    return FilterSideBySide(run, jobs, workers,
-                            options.testBudget > 0 ? options.testBudget : DefaultPipelineBudget(),
+    return FilterSideBySide(run, jobs, workers, options.testBudget > 0 ? options.testBudget : budget,
                             options.testBudget > 0);
 }
 

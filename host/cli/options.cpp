@@ -22,6 +22,18 @@ int ParseNumber(const std::wstring& text, int low, int high, int* value)
     return 1;
 }
 
+// A test option's number of bytes above 0.
+int ParseBytes(const wchar_t* option, const std::wstring& value, long long* bytes, std::wstring* error)
+{
+    wchar_t* end = nullptr;
+    *bytes = value.empty() || !iswdigit(value[0]) ? 0 : wcstoll(value.c_str(), &end, 10);
+    if (*bytes <= 0 || *end != L'\0' || *bytes == LLONG_MAX) {
+        *error = std::wstring(option) + L" " + value + L": use a number of bytes above 0";
+        return 0;
+    }
+    return 1;
+}
+
 // Checks an option's value (empty for one that takes none) and stores what it
 // means: 1, or 0 with the message in *error when the value is refused.
 using OptionCheck = int (*)(const std::wstring& value, HostOptions* options, std::wstring* error);
@@ -156,13 +168,12 @@ const OptionEntry optionTable[] = {
     // For tests only too: the batch's budget of pixels in flight (see image_pipeline.h).
     {L"--test-budget", L"BYTES", nullptr, nullptr, nullptr,
      [](const std::wstring& value, HostOptions* options, std::wstring* error) {
-         wchar_t* end = nullptr;
-         options->testBudget = value.empty() || !iswdigit(value[0]) ? 0 : wcstoll(value.c_str(), &end, 10);
-         if (options->testBudget <= 0 || *end != L'\0' || options->testBudget == LLONG_MAX) {
-             *error = L"--test-budget " + value + L": use a number of bytes above 0";
-             return 0;
-         }
-         return 1;
+         return ParseBytes(L"--test-budget", value, &options->testBudget, error);
+     }},
+    // And the size above which an image is streamed (see stream_limits.h).
+    {L"--test-stream", L"BYTES", nullptr, nullptr, nullptr,
+     [](const std::wstring& value, HostOptions* options, std::wstring* error) {
+         return ParseBytes(L"--test-stream", value, &options->testStream, error);
      }},
 };
 

@@ -31,6 +31,11 @@ struct HostOptions {
     // the batch's budget of pixels in flight, and a last line that tells what
     // it held (see image_pipeline.h).
     long long testBudget;
+    // --test-stream BYTES, for tests only and not in the usage text either:
+    // images whose pixels pass BYTES (at four bytes each) are streamed, with
+    // at most BYTES of a spool in memory and strips of at most BYTES (see
+    // stream_limits.h).
+    long long testStream;
 };
 
 const int maxJobs = 64;

@@ -216,3 +216,21 @@ int WriteGifMetadata(const ImageMetadata& metadata, const std::vector<EncodedPag
     spliced->push_back(uint8_t(trailer));
     return frame == written.size();
 }
+
+int GifFrameSizes(ByteSpan file, std::vector<std::pair<uint32_t, uint32_t>>* sizes)
+{
+    uint32_t flags = 0;
+    if ((!StartsWith(file, "GIF87a", 6) && !StartsWith(file, "GIF89a", 6)) || !ReadByte(file, 10, &flags))
+        return 0;
+    sizes->clear();
+    size_t at = headerBytes + TableBytes(flags);
+    GifBlock block;
+    // A damaged block ends the frames a decoder could find too.
+    while (ReadBlock(file, at, &block) && block.kind != trailer) {
+        at += block.whole.size;
+        uint32_t width = 0, height = 0;
+        if (block.kind == imageSeparator && ReadLe16(block.whole, 5, &width) && ReadLe16(block.whole, 7, &height))
+            sizes->emplace_back(width, height);
+    }
+    return !sizes->empty();
+}

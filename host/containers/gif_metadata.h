@@ -3,6 +3,7 @@
 // graphic control (delay, disposal), the loop count (the NETSCAPE2.0
 // application extension), and the comment and other application extensions.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/containers/byte_order.h"
@@ -16,3 +17,6 @@ void ReadGifMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* note
 // when `encoded` is not such a GIF.
 int WriteGifMetadata(const ImageMetadata& metadata, const std::vector<EncodedPage>& written, ByteSpan encoded,
                      Bytes* spliced);
+// The width and height of each frame, from its image descriptor, in order;
+// 0 when the file holds no frame that can be read.
+int GifFrameSizes(ByteSpan file, std::vector<std::pair<uint32_t, uint32_t>>* sizes);

@@ -206,14 +206,24 @@ Resolution EncoderResolution(ImageContainer output, const PageMetadata& page)
     return resolution;
 }
 
-int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const std::vector<EncodedPage>& written,
-                  ByteSpan encoded, Bytes* spliced, std::vector<std::string>* notKept)
+const ImageMetadata* MetadataToCarry(const ImageMetadata& metadata, ImageContainer output,
+                                     const std::vector<EncodedPage>& written, ImageMetadata* fitted,
+                                     std::vector<std::string>* notKept)
 {
     NameWhatIsLost(metadata, output, written.size(), notKept);
     if (metadata.pages.empty() || written.empty())
-        return 0;
+        return nullptr;
+    return FittingProfiles(metadata, output, written, fitted, notKept);
+}
+
+int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const std::vector<EncodedPage>& written,
+                  ByteSpan encoded, Bytes* spliced, std::vector<std::string>* notKept)
+{
     ImageMetadata fitted;
-    const ImageMetadata& carried = *FittingProfiles(metadata, output, written, &fitted, notKept);
+    const ImageMetadata* toCarry = MetadataToCarry(metadata, output, written, &fitted, notKept);
+    if (toCarry == nullptr)
+        return 0;
+    const ImageMetadata& carried = *toCarry;
     switch (output) {
     case ContainerJpeg:
         return WriteJpegMetadata(carried, encoded, spliced, notKept);

@@ -26,6 +26,14 @@ Resolution EncoderResolution(ImageContainer output, const PageMetadata& page);
 // was expected.
 int CarryMetadata(const ImageMetadata& metadata, ImageContainer output, const std::vector<EncodedPage>& written,
                   ByteSpan encoded, Bytes* spliced, std::vector<std::string>* notKept);
+// What CarryMetadata hands its container's writer, for one that splices an
+// encoder's file on disk: `metadata`, or *fitted, a copy of it without the
+// profiles that do not fit; what `output` cannot hold is named in *notKept
+// as CarryMetadata names it. Null when there is nothing to carry, where
+// CarryMetadata returns 0.
+const ImageMetadata* MetadataToCarry(const ImageMetadata& metadata, ImageContainer output,
+                                     const std::vector<EncodedPage>& written, ImageMetadata* fitted,
+                                     std::vector<std::string>* notKept);
 // Hands over the decoder's copy of a page's profile (which the container
 // holds compressed); an unreadable one is dropped and named.
 void TakeDecoderProfile(ImageMetadata* metadata, size_t page, ByteSpan profile, std::vector<std::string>* notes);

@@ -388,8 +388,12 @@ void DropPngProfileChunk(ImageMetadata* metadata)
     chunks.erase(std::remove_if(chunks.begin(), chunks.end(), isProfile), chunks.end());
 }
 
-int WritePngMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spliced,
-                     std::vector<std::string>* notKept)
+namespace {
+
+// The splice of WritePngMetadata; with `restAt`, of SplicePngHead: it ends
+// at the header of the first IDAT chunk, where the rest of the file starts.
+int SplicePng(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spliced, std::vector<std::string>* notKept,
+              size_t* restAt)
 {
     if (!StartsWith(encoded, signature, sizeof signature - 1))
         return 0;
@@ -439,8 +443,30 @@ int WritePngMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spl
     size_t at = sizeof signature - 1;
     int inserted = 0, backgroundDone = !metadata.background.known;
     PixelLayout layout = {0, 8, 0, ByteSpan{nullptr, 0}};
+    const auto insertBefore = [&](int imageData) {
+        if (!inserted) {
+            for (const Bytes& extra : chunks)
+                Append(spliced, SpanOf(extra));
+            inserted = 1;
+        }
+        if (!backgroundDone && imageData) {
+            Bytes data;
+            const std::string lost = BackgroundData(metadata.background, layout, &data);
+            if (lost.empty())
+                Append(spliced, SpanOf(PngChunk("bKGD", SpanOf(data))));
+            else
+                notKept->push_back("the background colour (bKGD), " + lost);
+            backgroundDone = 1;
+        }
+    };
     Chunk chunk;
+    ByteSpan type;
     while (at < encoded.size) {
+        if (restAt != nullptr && SubSpan(encoded, at + 4, 4, &type) && StartsWith(type, "IDAT", 4)) {
+            insertBefore(1);
+            *restAt = at;
+            return 1;
+        }
         if (!ReadChunk(encoded, at, &chunk))
             return 0;
         at += chunk.whole.size;
@@ -451,25 +477,28 @@ int WritePngMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spl
             layout.palette = chunk.data;
             layout.paletteEntries = uint32_t(chunk.data.size / 3);
         }
-        if (!inserted && (Is(chunk, "PLTE") || Is(chunk, "IDAT"))) {
-            for (const Bytes& extra : chunks)
-                Append(spliced, SpanOf(extra));
-            inserted = 1;
-        }
-        if (!backgroundDone && Is(chunk, "IDAT")) {
-            Bytes data;
-            const std::string lost = BackgroundData(metadata.background, layout, &data);
-            if (lost.empty())
-                Append(spliced, SpanOf(PngChunk("bKGD", SpanOf(data))));
-            else
-                notKept->push_back("the background colour (bKGD), " + lost);
-            backgroundDone = 1;
-        }
+        if (Is(chunk, "PLTE") || Is(chunk, "IDAT"))
+            insertBefore(Is(chunk, "IDAT"));
         const int replaced = (colourInserted && IsAnyOf(chunk, colourTypes)) || (Is(chunk, "eXIf") && !exif.empty()) ||
                              (Is(chunk, "tIME") && metadata.modified) ||
                              (Is(chunk, "bKGD") && metadata.background.known);
         if (!replaced)
             Append(spliced, chunk.whole);
     }
-    return inserted;
+    // A head that ends before the image data does not reach the insertion point.
+    return restAt == nullptr && inserted;
+}
+
+}  // namespace
+
+int WritePngMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spliced,
+                     std::vector<std::string>* notKept)
+{
+    return SplicePng(metadata, encoded, spliced, notKept, nullptr);
+}
+
+int SplicePngHead(const ImageMetadata& metadata, ByteSpan head, Bytes* splicedHead, size_t* restAt,
+                  std::vector<std::string>* notKept)
+{
+    return SplicePng(metadata, head, splicedHead, notKept, restAt);
 }

@@ -25,5 +25,12 @@ void DropPngProfileChunk(ImageMetadata* metadata);
 // cannot go in is named in *notKept. 0 when `encoded` is not a PNG.
 int WritePngMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spliced,
                      std::vector<std::string>* notKept);
+// The same in two parts, for an encoder's PNG too large to hold: its first
+// bytes up to its image data, with the chunks put in, as *splicedHead, and
+// where the rest of the file starts, which follows them as it is (what the
+// splice puts in and takes out goes before the image data). 0 when `head`,
+// the file's first bytes, is not a PNG or ends before its image data.
+int SplicePngHead(const ImageMetadata& metadata, ByteSpan head, Bytes* splicedHead, size_t* restAt,
+                  std::vector<std::string>* notKept);
 // A chunk of this type and data, with its length and check sum.
 Bytes PngChunk(const char* type, ByteSpan data);

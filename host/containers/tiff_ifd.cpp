@@ -9,9 +9,10 @@ namespace {
 
 const size_t entryBytes = 12;
 
-void AlignToWord(Bytes* file)
+// *file holds the file from byte `base` on.
+void AlignToWord(Bytes* file, uint64_t base)
 {
-    if (file->size() % 2 != 0)
+    if ((base + file->size()) % 2 != 0)
         file->push_back(0);
 }
 
@@ -86,6 +87,46 @@ size_t TiffEntryAt(ByteSpan file, int bigEndian, uint32_t ifdAt, uint32_t tag)
     return 0;
 }
 
+int ReadTiffIfdAt(const TiffReadAt& read, uint64_t fileSize, int bigEndian, uint32_t offset, TiffIfd* ifd,
+                  Bytes* held)
+{
+    // The directory and its values gathered into *held, the values after
+    // the directory and its entries pointed at them, then read as a file.
+    uint8_t countBytes[2];
+    uint32_t count = 0;
+    if (uint64_t(offset) + 2 > fileSize || !read(offset, 2, countBytes) ||
+        !Read16(ByteSpan{countBytes, 2}, 0, bigEndian, &count))
+        return 0;
+    const size_t directoryBytes = 2 + count * entryBytes + 4;
+    if (uint64_t(offset) + directoryBytes > fileSize)
+        return 0;
+    held->assign(directoryBytes, 0);
+    if (!read(offset, directoryBytes, held->data()))
+        return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = 2 + i * entryBytes;
+        uint32_t type = 0, values = 0, valueAt = 0;
+        Read16(SpanOf(*held), at + 2, bigEndian, &type);
+        Read32(SpanOf(*held), at + 4, bigEndian, &values);
+        const uint64_t bytes = uint64_t(values) * TiffTypeSize(type);
+        if (bytes <= 4)
+            continue;
+        Read32(SpanOf(*held), at + 8, bigEndian, &valueAt);
+        if (valueAt + bytes > fileSize || held->size() + bytes > UINT32_MAX)
+            return 0;
+        const size_t movedTo = held->size();
+        held->resize(movedTo + size_t(bytes));
+        if (!read(valueAt, size_t(bytes), held->data() + movedTo))
+            return 0;
+        Patch32(held, at + 8, uint32_t(movedTo), bigEndian);
+    }
+    if (!ReadTiffIfd(SpanOf(*held), bigEndian, 0, ifd))
+        return 0;
+    ifd->at = offset;
+    ifd->nextAt = size_t(offset) + 2 + count * entryBytes;
+    return 1;
+}
+
 const TiffEntry* FindTiffEntry(const TiffIfd& ifd, uint32_t tag)
 {
     for (const TiffEntry& entry : ifd.entries)
@@ -143,13 +184,13 @@ Bytes SwapTiffValue(ByteSpan value, uint32_t type)
 }
 
 uint32_t AppendTiffIfd(Bytes* file, int bigEndian, std::vector<TiffWriteEntry> entries, uint32_t next,
-                       size_t* nextAt)
+                       size_t* nextAt, uint64_t base)
 {
     const auto byTag = [](const TiffWriteEntry& a, const TiffWriteEntry& b) { return a.tag < b.tag; };
     std::stable_sort(entries.begin(), entries.end(), byTag);
     const auto sameTag = [](const TiffWriteEntry& a, const TiffWriteEntry& b) { return a.tag == b.tag; };
     entries.erase(std::unique(entries.begin(), entries.end(), sameTag), entries.end());
-    const uint64_t ifdAt = file->size() + file->size() % 2;
+    const uint64_t ifdAt = base + file->size() + (base + file->size()) % 2;
     const uint64_t tableEnd = ifdAt + 2 + entries.size() * entryBytes + 4;
     uint64_t end = tableEnd;
     for (const TiffWriteEntry& entry : entries)
@@ -158,7 +199,7 @@ uint32_t AppendTiffIfd(Bytes* file, int bigEndian, std::vector<TiffWriteEntry> e
     if (entries.size() > tiffIfdEntriesMost || end > UINT32_MAX)
         return 0;
 
-    AlignToWord(file);
+    AlignToWord(file, base);
     Put16(file, uint32_t(entries.size()), bigEndian);
     uint64_t valueAt = tableEnd;
     for (const TiffWriteEntry& entry : entries) {
@@ -182,7 +223,7 @@ uint32_t AppendTiffIfd(Bytes* file, int bigEndian, std::vector<TiffWriteEntry> e
     for (const TiffWriteEntry& entry : entries) {
         if (entry.value.size() <= 4 || entry.valueAt != 0)
             continue;
-        AlignToWord(file);
+        AlignToWord(file, base);
         Append(file, SpanOf(entry.value));
     }
     return uint32_t(ifdAt);

@@ -6,6 +6,7 @@
 // whose value lies outside the file makes its directory unreadable, unless
 // the reader asks for such entries to be left out and listed instead.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "host/containers/byte_order.h"
@@ -56,6 +57,13 @@ int ReadTiffIfd(ByteSpan file, int bigEndian, uint32_t offset, TiffIfd* ifd);
 int ReadTiffIfdEntries(ByteSpan file, int bigEndian, uint32_t offset, TiffIfd* ifd, std::vector<uint32_t>* outside);
 // Where the entry of `tag` in the directory at `ifdAt` begins, or 0.
 size_t TiffEntryAt(ByteSpan file, int bigEndian, uint32_t ifdAt, uint32_t tag);
+// Bytes of a file too large to hold: `count` of them from `at` into `to`; 0
+// when they cannot be read.
+typedef std::function<int(uint64_t at, size_t count, uint8_t* to)> TiffReadAt;
+// The same directory, of a file of `fileSize` bytes read through `read`: its
+// entries' values are held in *held, which must outlive *ifd.
+int ReadTiffIfdAt(const TiffReadAt& read, uint64_t fileSize, int bigEndian, uint32_t offset, TiffIfd* ifd,
+                  Bytes* held);
 const TiffEntry* FindTiffEntry(const TiffIfd& ifd, uint32_t tag);
 // A SHORT or LONG entry of one value.
 int TiffEntryNumber(const TiffEntry& entry, int bigEndian, uint32_t* value);
@@ -69,9 +77,10 @@ Bytes SwapTiffValue(ByteSpan value, uint32_t type);
 // sorted by tag, the first entry of a tag only, values of more than four bytes
 // after it. Returns the directory's offset and sets *nextAt to where that link
 // is; 0, with the file as it was, when more than tiffIfdEntriesMost entries
-// are left or the file would pass 4 GiB.
+// are left or the file would pass 4 GiB. *file holds the file from byte
+// `base` on (0: all of it); the offsets are the whole file's.
 uint32_t AppendTiffIfd(Bytes* file, int bigEndian, std::vector<TiffWriteEntry> entries, uint32_t next,
-                       size_t* nextAt = nullptr);
+                       size_t* nextAt = nullptr, uint64_t base = 0);
 
 struct Resolution;
 // The directory's XResolution, YResolution and ResolutionUnit as dots per

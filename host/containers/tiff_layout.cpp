@@ -40,6 +40,11 @@ int ReadTiffLayout(const TiffIfd& ifd, int bigEndian, TiffLayout* layout)
 
 int ReadTiffPageData(ByteSpan file, const TiffIfd& ifd, int bigEndian, TiffPageData* page)
 {
+    return ReadTiffPageData(uint64_t(file.size), ifd, bigEndian, page);
+}
+
+int ReadTiffPageData(uint64_t fileSize, const TiffIfd& ifd, int bigEndian, TiffPageData* page)
+{
     TiffPageData read;
     if (!ReadTiffLayout(ifd, bigEndian, &read.layout) ||
         !NumberOr(ifd, bigEndian, TiffWidthTag, 0, &read.width) ||
@@ -59,11 +64,9 @@ int ReadTiffPageData(ByteSpan file, const TiffIfd& ifd, int bigEndian, TiffPageD
         !TiffEntryNumbers(*counts, bigEndian, &read.byteCounts) || read.offsets.size() != read.byteCounts.size() ||
         read.offsets.empty())
         return 0;
-    for (size_t i = 0; i < read.offsets.size(); ++i) {
-        ByteSpan piece;
-        if (!SubSpan(file, read.offsets[i], read.byteCounts[i], &piece))
+    for (size_t i = 0; i < read.offsets.size(); ++i)
+        if (uint64_t(read.offsets[i]) + read.byteCounts[i] > fileSize)
             return 0;
-    }
     *page = std::move(read);
     return 1;
 }

@@ -45,3 +45,5 @@ struct TiffPageData {
 // 1 when the directory names the page's size and pieces, and every piece lies
 // inside the file.
 int ReadTiffPageData(ByteSpan file, const TiffIfd& ifd, int bigEndian, TiffPageData* page);
+// The same for a file of `fileSize` bytes that is not held.
+int ReadTiffPageData(uint64_t fileSize, const TiffIfd& ifd, int bigEndian, TiffPageData* page);

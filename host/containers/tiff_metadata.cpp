@@ -286,15 +286,13 @@ void ReadTiffMetadata(ByteSpan file, ImageMetadata* metadata, MetadataNotes* not
     NamePagesRead(read, notes);
 }
 
-int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced,
-                      std::vector<std::string>* notKept)
+int TiffMetadataTail(const ImageMetadata& metadata, size_t pages, const TiffIfdAt& readIfd, int bigEndian,
+                     uint32_t firstIfd, uint64_t fileSize, Bytes* tail, uint32_t* newFirstIfd,
+                     std::vector<std::string>* notKept)
 {
-    int bigEndian = 0;
-    uint32_t offset = 0;
-    if (!ReadTiffHeader(encoded, &bigEndian, &offset))
-        return 0;
+    tail->clear();
+    *newFirstIfd = 0;
     pages = std::min(pages, metadata.pages.size());
-    spliced->assign(encoded.data, encoded.data + encoded.size);
 
     // Each page gets a new directory at the end of the file; the old ones
     // are left unlinked.
@@ -302,31 +300,51 @@ int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan enco
     std::vector<size_t> nextAt;
     std::vector<uint32_t> unknownTypes;
     int changed = 0;
+    uint32_t offset = firstIfd;
     for (size_t page = 0; page < pages; ++page) {
         TiffIfd ifd;
-        if (offset == 0 || !ReadTiffIfd(encoded, bigEndian, offset, &ifd))
+        if (offset == 0 || !readIfd(offset, &ifd))
             return 0;
         offset = ifd.next;
         size_t linkAt = 0;
         const uint32_t at = AppendTiffIfd(
-            spliced, bigEndian, PageEntries(ifd, bigEndian, metadata.pages[page], &unknownTypes, &changed), 0,
-            &linkAt);
+            tail, bigEndian, PageEntries(ifd, bigEndian, metadata.pages[page], &unknownTypes, &changed), 0, &linkAt,
+            fileSize);
         if (at == 0)
             return 0;
         directories.push_back(at);
-        nextAt.push_back(linkAt);
+        nextAt.push_back(size_t(linkAt - fileSize));
     }
     if (!changed) {
-        spliced->assign(encoded.data, encoded.data + encoded.size);
+        tail->clear();
         return 1;
     }
     if (!unknownTypes.empty())
         notKept->push_back("the encoder's TIFF fields of types this program does not know (" + TagList(unknownTypes) +
                            ")");
     // The rest of the encoder's pages, if any, follow the last new one.
-    Patch32(spliced, 4, directories[0], bigEndian);
     for (size_t page = 0; page < pages; ++page)
-        Patch32(spliced, nextAt[page], page + 1 < pages ? directories[page + 1] : offset, bigEndian);
+        Patch32(tail, nextAt[page], page + 1 < pages ? directories[page + 1] : offset, bigEndian);
+    *newFirstIfd = directories.empty() ? 0 : directories[0];
+    return 1;
+}
+
+int WriteTiffMetadata(const ImageMetadata& metadata, size_t pages, ByteSpan encoded, Bytes* spliced,
+                      std::vector<std::string>* notKept)
+{
+    int bigEndian = 0;
+    uint32_t offset = 0;
+    if (!ReadTiffHeader(encoded, &bigEndian, &offset))
+        return 0;
+    const auto readIfd = [&](uint32_t at, TiffIfd* ifd) { return ReadTiffIfd(encoded, bigEndian, at, ifd); };
+    Bytes tail;
+    uint32_t first = 0;
+    if (!TiffMetadataTail(metadata, pages, readIfd, bigEndian, offset, encoded.size, &tail, &first, notKept))
+        return 0;
+    spliced->assign(encoded.data, encoded.data + encoded.size);
+    Append(spliced, SpanOf(tail));
+    if (first != 0)
+        Patch32(spliced, 4, first, bigEndian);
     return 1;
 }
 

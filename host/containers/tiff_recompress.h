@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/containers/byte_order.h"
+#include "host/containers/tiff_ifd.h"
 
 // What a page is to become: a compression CompressStrip writes
 // (tiff_strips.h), its predictor and Group 3 options, and for a bilevel page
@@ -28,3 +29,18 @@ struct TiffPageTarget {
 // page's strips holding all its rows), or the result would pass 4 GiB.
 int RecompressTiffPages(ByteSpan encoded, const std::vector<TiffPageTarget>& targets, Bytes* rewritten,
                         std::vector<uint32_t>* stored);
+
+// Where the rewritten TIFF goes as it is made, for one too large to hold.
+class TiffWrite {
+public:
+    virtual ~TiffWrite() = default;
+    virtual uint64_t Size() const = 0;  // written so far
+    virtual int Append(ByteSpan bytes) = 0;
+    // Overwrites the four bytes written at `at` (a link to a directory).
+    virtual int Patch32(uint64_t at, uint32_t value, int bigEndian) = 0;
+};
+// The same for an encoder's TIFF of `size` bytes read through `read`, written
+// into `out`; 0 in *rewrote when no page needed rewriting, and nothing was
+// written (the encoder's file is then the result).
+int RecompressTiffFile(const TiffReadAt& read, uint64_t size, const std::vector<TiffPageTarget>& targets,
+                       TiffWrite* out, int* rewrote, std::vector<uint32_t>* stored);

@@ -9,10 +9,12 @@ struct ComRef {
     ComRef() = default;
     ComRef(const ComRef&) = delete;
     ComRef& operator=(const ComRef&) = delete;
-    ~ComRef()
+    ~ComRef() { Reset(); }
+    void Reset()
     {
         if (object != nullptr)
             object->Release();
+        object = nullptr;
     }
     T** Out() { return &object; }  // for functions that hand back a new reference
     T* operator->() const { return object; }

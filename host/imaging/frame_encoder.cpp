@@ -8,28 +8,76 @@
 #include "host/imaging/com_ref.h"
 #include "host/imaging/exact_palette.h"
 #include "host/imaging/pixel_formats.h"
+#include "host/imaging/rows_bitmap.h"
 
 namespace {
 
+// A buffer of one strip's pixels at `stride` bytes a row.
+HRESULT StripBuffer(const PageRows& rows, size_t stride, std::vector<unsigned char>* buffer)
+{
+    try {
+        buffer->assign(size_t(rows.StripRows()) * stride, 0);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+// Whether `pixel` holds for every pixel of the page, a strip at a time; 0
+// too when the page could not be read (*result).
+template <class Test>
+int EveryPixel(PageRows& rows, HRESULT* result, Test pixel)
+{
+    const size_t pixels = size_t(rows.Width());
+    try {
+        *result = ForEachStrip(rows, [&](const unsigned char* strip, int, int count) {
+            return pixel(strip, pixels * size_t(count)) ? S_OK : S_FALSE;
+        });
+    } catch (const std::bad_alloc&) {
+        *result = E_OUTOFMEMORY;
+    }
+    const int every = *result == S_OK;
+    if (*result == S_FALSE)
+        *result = S_OK;
+    return every;
+}
+
+// Every colour of the picture in one palette, in the order they appear: 0
+// when they do not fit one, or the page could not be read (*result).
+int ExactColours(PageRows& rows, ExactPaletteBuilder* palette, HRESULT* result)
+{
+    return EveryPixel(rows, result, [&](const unsigned char* strip, size_t count) {
+        return palette->Add(strip, count, rows.Channels());
+    });
+}
+
 // A GIF frame whose colours fit one palette goes in exactly, its transparent
 // pixels as one palette entry.
-HRESULT WriteIndexed(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, const ImagePage& page,
-                     const std::vector<uint32_t>& colours, std::vector<unsigned char>& indices)
+HRESULT WriteIndexed(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, PageRows& rows,
+                     const ExactPaletteBuilder& colours)
 {
     GUID format = GUID_WICPixelFormat8bppIndexed;
     ComRef<IWICPalette> palette;
+    std::vector<unsigned char> indices;
     HRESULT result = frame->SetPixelFormat(&format);
     if (SUCCEEDED(result) && format != GUID_WICPixelFormat8bppIndexed)
         result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
     if (SUCCEEDED(result))
         result = factory->CreatePalette(palette.Out());
     if (SUCCEEDED(result))
-        result = palette->InitializeCustom(const_cast<WICColor*>(colours.data()), UINT(colours.size()));
+        result = palette->InitializeCustom(const_cast<WICColor*>(colours.Colours().data()),
+                                           UINT(colours.Colours().size()));
     if (SUCCEEDED(result))
         result = frame->SetPalette(palette.object);
     if (SUCCEEDED(result))
-        result = frame->WritePixels(UINT(page.height), UINT(page.width), UINT(indices.size()), indices.data());
-    return result;
+        result = StripBuffer(rows, size_t(rows.Width()), &indices);
+    if (FAILED(result))
+        return result;
+    const UINT width = UINT(rows.Width());
+    return ForEachStrip(rows, [&](const unsigned char* strip, int, int count) {
+        colours.Indices(strip, size_t(width) * size_t(count), rows.Channels(), indices.data());
+        return frame->WritePixels(UINT(count), width, width * UINT(count), indices.data());
+    });
 }
 
 // The channels of a pixel format that an encoder took, as EncodedPage counts them.
@@ -43,8 +91,50 @@ int FormatChannels(IWICImagingFactory* factory, const GUID& format)
     return 3 + alpha;
 }
 
+// The picture as a source for the imaging component's palette and converter:
+// in memory when it is held, read from its spool when it was streamed.
+HRESULT SourceBitmap(IWICImagingFactory* factory, const ImagePage& page, PageRows* rows, IWICBitmapSource** source)
+{
+    if (page.spool)
+        return MakeRowsBitmap(factory, rows, source);
+    const GUID own = page.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+    const UINT stride = UINT(rows->Stride());
+    IWICBitmap* bitmap = nullptr;
+    const HRESULT result =
+        factory->CreateBitmapFromMemory(UINT(page.width), UINT(page.height), own, stride, stride * UINT(page.height),
+                                        const_cast<BYTE*>(page.pixels.data()), &bitmap);
+    *source = bitmap;  // its reference is the caller's now
+    return result;
+}
+
+// A streamed page converted a strip at a time, each strip as it is read from
+// the spool. Its first strip goes through WriteSource, which gives the frame
+// the source's resolution when it has none of its own, as a held page's one
+// call does; the rest as converted pixels, since a frame takes a resolution
+// only before its first row.
+HRESULT WriteConvertedStrips(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, PageRows& rows,
+                             IWICFormatConverter* converter, const GUID& format)
+{
+    const UINT bits = BitsPerPixel(factory, format);
+    const UINT stride = (UINT(rows.Width()) * bits + 7) / 8;
+    std::vector<unsigned char> converted;
+    HRESULT result = bits == 0 ? WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT : StripBuffer(rows, stride, &converted);
+    for (int first = 0; first < rows.Height() && SUCCEEDED(result); first += rows.StripRows()) {
+        const int count = std::min(rows.StripRows(), rows.Height() - first);
+        WICRect strip = {0, first, rows.Width(), count};
+        if (first == 0) {
+            result = frame->WriteSource(converter, &strip);
+            continue;
+        }
+        result = converter->CopyPixels(&strip, stride, stride * UINT(count), converted.data());
+        if (SUCCEEDED(result))
+            result = frame->WritePixels(UINT(count), stride, stride * UINT(count), converted.data());
+    }
+    return result;
+}
+
 HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame, ImageContainer output,
-                       const ImagePage& page, int* channels, std::wstring* alphaWarning)
+                       const ImagePage& page, PageRows& rows, int* channels, std::wstring* alphaWarning)
 {
     const GUID own = page.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     GUID format = own;
@@ -52,11 +142,11 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
     if (FAILED(result))
         return result;
     *channels = FormatChannels(factory, format);
-    const UINT stride = UINT(page.width) * UINT(page.channels);
-    const UINT bytes = stride * UINT(page.height);
-    BYTE* pixels = const_cast<BYTE*>(page.pixels.data());
+    const UINT stride = UINT(rows.Stride());
     if (format == own)
-        return frame->WritePixels(UINT(page.height), stride, bytes, pixels);
+        return ForEachStrip(rows, [&](const unsigned char* strip, int, int count) {
+            return frame->WritePixels(UINT(count), stride, stride * UINT(count), const_cast<BYTE*>(strip));
+        });
     // The format takes other pixels (a palette, or no alpha): let the
     // imaging component convert them. A bitmap can hold alpha, in its
     // version 5 header, where the system's encoder writes one.
@@ -64,27 +154,29 @@ HRESULT WriteConverted(IWICImagingFactory* factory, IWICBitmapFrameEncode* frame
         *alphaWarning = output == ContainerBmp
                             ? L"this system's BMP encoder writes no alpha channel; the image's alpha is dropped"
                             : alphaDropped;
-    ComRef<IWICBitmap> bitmap;
+    ComRef<IWICBitmapSource> source;
     ComRef<IWICPalette> palette;
     ComRef<IWICFormatConverter> converter;
-    result = factory->CreateBitmapFromMemory(UINT(page.width), UINT(page.height), own, stride, bytes, pixels,
-                                             bitmap.Out());
+    result = SourceBitmap(factory, page, &rows, source.Out());
     if (SUCCEEDED(result) && IsIndexed(format)) {
         result = factory->CreatePalette(palette.Out());
         if (SUCCEEDED(result))
-            result = palette->InitializeFromBitmap(bitmap.object, 256, page.channels == 4);
+            result = palette->InitializeFromBitmap(source.object, 256, page.channels == 4);
         if (SUCCEEDED(result))
             result = frame->SetPalette(palette.object);
     }
     if (SUCCEEDED(result))
         result = factory->CreateFormatConverter(converter.Out());
     if (SUCCEEDED(result))
-        result = converter->Initialize(bitmap.object, format,
+        result = converter->Initialize(source.object, format,
                                        palette.object ? WICBitmapDitherTypeErrorDiffusion : WICBitmapDitherTypeNone,
                                        palette.object, 0, WICBitmapPaletteTypeCustom);
-    if (SUCCEEDED(result))
-        result = frame->WriteSource(converter.object, nullptr);
-    return result;
+    if (FAILED(result))
+        return result;
+    // A page held whole goes in at once.
+    if (!page.spool)
+        return frame->WriteSource(converter.object, nullptr);
+    return WriteConvertedStrips(factory, frame, rows, converter.object, format);
 }
 
 // An encoder option; an encoder without it encodes as it would.
@@ -123,10 +215,12 @@ void AskBmpAlpha(IPropertyBag2* properties)
     SetOption(properties, L"EnableV5Header32bppBGRA", value);
 }
 
-// Rows given to the encoder in `format` exactly. 0 in *written when the
-// encoder takes other pixels, and nothing was written.
-HRESULT WriteExactly(IWICBitmapFrameEncode* frame, const GUID& format, UINT height, UINT stride,
-                     const std::vector<unsigned char>& rows, int* written)
+// Rows given to the encoder in `format` exactly, `stride` bytes each, each
+// strip made by `make(strip, count, rows)`. 0 in *written when the encoder
+// takes other pixels, and nothing was written.
+template <class Make>
+HRESULT WriteExactly(IWICBitmapFrameEncode* frame, const GUID& format, PageRows& rows, UINT stride, Make make,
+                     int* written)
 {
     *written = 0;
     GUID taken = format;
@@ -134,7 +228,14 @@ HRESULT WriteExactly(IWICBitmapFrameEncode* frame, const GUID& format, UINT heig
     if (FAILED(result) || taken != format)
         return S_OK;
     *written = 1;
-    return frame->WritePixels(height, stride, UINT(rows.size()), const_cast<BYTE*>(rows.data()));
+    std::vector<unsigned char> exact;
+    result = StripBuffer(rows, stride, &exact);
+    if (FAILED(result))
+        return result;
+    return ForEachStrip(rows, [&](const unsigned char* strip, int, int count) {
+        make(strip, count, exact.data());
+        return frame->WritePixels(UINT(count), stride, stride * UINT(count), exact.data());
+    });
 }
 
 // A picture whose every pixel is grey, written as 8-bit grey: it decodes to
@@ -142,10 +243,15 @@ HRESULT WriteExactly(IWICBitmapFrameEncode* frame, const GUID& format, UINT heig
 // Wine a 12-megapixel PNG took 3 to 4 times less time, and its file came out
 // smaller); a JPEG encoder a third of the samples, and a decoder gets back
 // what the three channels of the same greys decode to.
-HRESULT WriteGrey(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
-                  int* written)
+HRESULT WriteGrey(IWICBitmapFrameEncode* frame, PageRows& rows, int* written)
 {
-    return WriteExactly(frame, GUID_WICPixelFormat8bppGray, UINT(page.height), UINT(page.width), grey, written);
+    const size_t width = size_t(rows.Width());
+    return WriteExactly(
+        frame, GUID_WICPixelFormat8bppGray, rows, UINT(width),
+        [&](const unsigned char* strip, int count, unsigned char* grey) {
+            GreyBytes(strip, width * size_t(count), grey);
+        },
+        written);
 }
 
 // A TIFF page's compression asked of the encoder, as the imaging component
@@ -188,26 +294,30 @@ int WantsBilevel(const ImagePage& page, const TiffLayout& input, uint32_t asked)
            asked == TiffCcittGroup4;
 }
 
-int OnlyBlackAndWhite(const std::vector<unsigned char>& grey)
+// Of grey pixels, whether each is black or white.
+int OnlyBlackAndWhite(const unsigned char* pixels, size_t count)
 {
-    for (unsigned char value : grey)
-        if (value != 0 && value != 255)
+    for (size_t i = 0; i < count * 3; i += 3)
+        if (pixels[i] != 0 && pixels[i] != 255)
             return 0;
     return 1;
 }
 
 // A page of black and white pixels as 1 bit a pixel, white 1 (the imaging
 // component's BlackWhite), each row from a byte boundary.
-HRESULT WriteBilevel(IWICBitmapFrameEncode* frame, const ImagePage& page, const std::vector<unsigned char>& grey,
-                     int* written)
+HRESULT WriteBilevel(IWICBitmapFrameEncode* frame, PageRows& rows, int* written)
 {
-    const size_t width = size_t(page.width), stride = (width + 7) / 8;
-    std::vector<unsigned char> bits(stride * size_t(page.height), 0);
-    for (size_t y = 0; y < size_t(page.height); ++y)
-        for (size_t x = 0; x < width; ++x)
-            if (grey[y * width + x] != 0)
-                bits[y * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
-    return WriteExactly(frame, GUID_WICPixelFormatBlackWhite, UINT(page.height), UINT(stride), bits, written);
+    const size_t width = size_t(rows.Width()), stride = (width + 7) / 8;
+    return WriteExactly(
+        frame, GUID_WICPixelFormatBlackWhite, rows, UINT(stride),
+        [&](const unsigned char* strip, int count, unsigned char* bits) {
+            std::fill(bits, bits + stride * size_t(count), 0);
+            for (size_t y = 0; y < size_t(count); ++y)
+                for (size_t x = 0; x < width; ++x)
+                    if (strip[(y * width + x) * 3] != 0)
+                        bits[y * stride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        },
+        written);
 }
 
 // A profile is of a colour space: a grey file could not carry an RGB one.
@@ -221,12 +331,13 @@ int FitsGrey(const Bytes& profile)
 
 const wchar_t alphaDropped[] = L"this format keeps no alpha channel; the image's alpha is dropped";
 
-int GoesGrey(ImageContainer output, const ImagePage& page, const Bytes& profile, std::vector<unsigned char>* grey,
-             int* greyPixels)
+int GoesGrey(ImageContainer output, PageRows& rows, const Bytes& profile, HRESULT* result, int* greyPixels)
 {
+    *result = S_OK;
     const int fits = FitsGrey(profile);
     const int pixels = (output == ContainerPng || output == ContainerJpeg || output == ContainerTiff) &&
-                       (fits || greyPixels != nullptr) && GreyPlane(page, grey);
+                       (fits || greyPixels != nullptr) && rows.Channels() == 3 &&
+                       EveryPixel(rows, result, AllGrey);
     if (greyPixels != nullptr)
         *greyPixels = pixels;
     return pixels && fits;
@@ -234,21 +345,22 @@ int GoesGrey(ImageContainer output, const ImagePage& page, const Bytes& profile,
 
 HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, ImageContainer output,
                    const ImagePage& page, const PageMetadata& metadata, const JpegChoice* jpeg,
-                   uint32_t tiffCompression, EncodedPage* written, TiffPageChoice* tiffChoice,
+                   uint32_t tiffCompression, long long stripBytes, EncodedPage* written, TiffPageChoice* tiffChoice,
                    std::wstring* alphaWarning)
 {
-    std::vector<uint32_t> colours;
-    std::vector<unsigned char> indices;
-    std::vector<unsigned char> grey;
-    int isGrey = 0, bilevel = 0;
-    try {
-        isGrey = GoesGrey(output, page, metadata.profile, &grey);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    PageRows rows(page, stripBytes);
+    ExactPaletteBuilder colours;
+    HRESULT result = S_OK;
+    const int isGrey = GoesGrey(output, rows, metadata.profile, &result);
+    if (FAILED(result))
+        return result;
+    int bilevel = 0;
     // A fax stays a fax: black and white pixels of a bilevel input page.
     if (output == ContainerTiff) {
-        bilevel = isGrey && WantsBilevel(page, metadata.tiffLayout, tiffCompression) && OnlyBlackAndWhite(grey);
+        bilevel = isGrey && WantsBilevel(page, metadata.tiffLayout, tiffCompression) &&
+                  EveryPixel(rows, &result, OnlyBlackAndWhite);
+        if (FAILED(result))
+            return result;
         *tiffChoice = ChooseTiffCompression(metadata.tiffLayout,
                                             bilevel ? TiffBilevelPixels : isGrey ? TiffGreyPixels : TiffColourPixels,
                                             tiffCompression);
@@ -256,7 +368,7 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
 
     ComRef<IWICBitmapFrameEncode> frame;
     ComRef<IPropertyBag2> properties;
-    HRESULT result = encoder->CreateNewFrame(frame.Out(), properties.Out());
+    result = encoder->CreateNewFrame(frame.Out(), properties.Out());
     if (SUCCEEDED(result) && output == ContainerPng)
         ChoosePngFilter(properties.object);
     if (SUCCEEDED(result) && jpeg != nullptr)
@@ -278,23 +390,19 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
         return result;
     *written = EncodedPage{page.width, page.height, -1, 0};
     int wroteGrey = 0;
-    try {
-        if (bilevel)
-            result = WriteBilevel(frame.object, page, grey, &wroteGrey);
-        if (isGrey && !wroteGrey && SUCCEEDED(result))
-            result = WriteGrey(frame.object, page, grey, &wroteGrey);
-    } catch (const std::bad_alloc&) {
-        result = E_OUTOFMEMORY;
-    }
+    if (bilevel)
+        result = WriteBilevel(frame.object, rows, &wroteGrey);
+    if (isGrey && !wroteGrey && SUCCEEDED(result))
+        result = WriteGrey(frame.object, rows, &wroteGrey);
     if (wroteGrey) {
         written->channels = 1;
     } else if (SUCCEEDED(result)) {
-        if (output == ContainerGif && ExactPalette(page.pixels.data(), size_t(page.width) * size_t(page.height),
-                                                   page.channels, &colours, &indices, &written->transparentIndex)) {
+        if (output == ContainerGif && ExactColours(rows, &colours, &result)) {
+            written->transparentIndex = colours.TransparentIndex();
             written->channels = written->transparentIndex >= 0 ? 4 : 3;
-            result = WriteIndexed(factory, frame.object, page, colours, indices);
-        } else {
-            result = WriteConverted(factory, frame.object, output, page, &written->channels, alphaWarning);
+            result = WriteIndexed(factory, frame.object, rows, colours);
+        } else if (SUCCEEDED(result)) {
+            result = WriteConverted(factory, frame.object, output, page, rows, &written->channels, alphaWarning);
         }
     }
     if (SUCCEEDED(result))

@@ -11,18 +11,18 @@
 
 #include "host/containers/metadata_cap.h"
 #include "host/containers/metadata_carry.h"
+#include "host/containers/picture_layout.h"
 #include "host/imaging/com_ref.h"
+#include "host/imaging/file_view.h"
+#include "host/imaging/frame_decoding.h"
+#include "host/imaging/frame_rows.h"
 #include "host/imaging/image_types.h"
 #include "host/imaging/imaging.h"
 #include "host/imaging/pixel_formats.h"
+#include "host/imaging/stream_limits.h"
 #include "host/platform/error_text.h"
 
 namespace {
-
-std::wstring MiB(long long bytes)
-{
-    return std::to_wstring((bytes + (1 << 20) - 1) >> 20) + L" MiB";
-}
 
 // The whole file, read once: the decoder and the container code share it.
 int ReadFileBytes(const std::wstring& path, Bytes* bytes, std::wstring* error)
@@ -38,14 +38,14 @@ int ReadFileBytes(const std::wstring& path, Bytes* bytes, std::wstring* error)
     if (!done) {
         *error = L"cannot be read: " + DescribeLastError();
     } else if (size.QuadPart > maxFileBytes) {
-        *error = L"the file is too large for this host (" + MiB(size.QuadPart) + L"; at most " + MiB(maxFileBytes) +
+        *error = L"the file is too large for this host (" + MiBText(size.QuadPart) + L"; at most " + MiBText(maxFileBytes) +
                  L")";
         done = 0;
     } else {
         try {
             bytes->assign(size_t(size.QuadPart), 0);
         } catch (const std::bad_alloc&) {
-            *error = L"not enough memory to read the file (" + MiB(size.QuadPart) + L")";
+            *error = L"not enough memory to read the file (" + MiBText(size.QuadPart) + L")";
             done = 0;
         }
     }
@@ -62,23 +62,10 @@ int ReadFileBytes(const std::wstring& path, Bytes* bytes, std::wstring* error)
     return done;
 }
 
-// A decoder's failure in words: a file that begins as an image format but
-// cannot be decoded is damaged, whatever code the decoder gave.
 std::wstring ReadFailure(HRESULT result, ByteSpan file)
 {
-    wchar_t code[16];
-    swprintf(code, 16, L" (0x%08lX)", static_cast<unsigned long>(result));
     uint32_t bits = 0;
-    if (result == E_OUTOFMEMORY)
-        return L"cannot be read: not enough memory";
-    if (result == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT)
-        return L"cannot be read: unsupported pixel format" +
-               (SampleBits(file, &bits) ? L" (" + std::to_wstring(bits) + L" bits a sample)" : std::wstring());
-    if (ContainerBySignature(file) != ContainerUnknown)
-        return std::wstring(L"cannot be read: the file is damaged or truncated") + code;
-    if (result == WINCODEC_ERR_COMPONENTNOTFOUND || result == WINCODEC_ERR_UNKNOWNIMAGEFORMAT)
-        return L"cannot be read: not an image format this system can read";
-    return L"cannot be read: " + DescribeResult(result);
+    return ReadFailure(result, ContainerBySignature(file), SampleBits(file, &bits) ? bits : 0);
 }
 
 int AnyTransparent(const std::vector<unsigned char>& bgra)
@@ -87,87 +74,6 @@ int AnyTransparent(const std::vector<unsigned char>& bgra)
         if (bgra[i] != 255)
             return 1;
     return 0;
-}
-
-int IndexBits(const GUID& format)
-{
-    return format == GUID_WICPixelFormat1bppIndexed   ? 1
-           : format == GUID_WICPixelFormat2bppIndexed ? 2
-           : format == GUID_WICPixelFormat4bppIndexed ? 4
-           : format == GUID_WICPixelFormat8bppIndexed ? 8
-                                                      : 0;
-}
-
-// The rows of a palette picture whose palette is shorter than its indices
-// reach, as blue-green-red-alpha into `bgra`: the converter reads an entry
-// past the palette's end from whatever memory lies there, so that such a
-// pixel came out different from run to run. Here the palette is made as
-// long as the indices reach, every further entry opaque black, and the
-// picture goes through the converter a band of rows at a time. *pastEnd
-// counts the pixels whose entry is past the palette's end.
-HRESULT ConvertShortPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
-                            UINT width, UINT height, const std::vector<WICColor>& colours, unsigned char* bgra,
-                            unsigned long long* pastEnd)
-{
-    const int bits = IndexBits(format);
-    std::vector<WICColor> whole(colours);
-    whole.resize(size_t(1) << bits, 0xFF000000);
-    ComRef<IWICPalette> palette;
-    HRESULT result = factory->CreatePalette(palette.Out());
-    if (SUCCEEDED(result))
-        result = palette->InitializeCustom(whole.data(), UINT(whole.size()));
-    const UINT stride = (width * UINT(bits) + 7) / 8;
-    const UINT band = std::max<UINT>(1, (1u << 20) / stride);
-    std::vector<BYTE> indices;
-    try {
-        indices.resize(size_t(stride) * std::min(band, height));
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    for (UINT top = 0; top < height && SUCCEEDED(result); top += band) {
-        const UINT rows = std::min(band, height - top);
-        const WICRect rect = {0, INT(top), INT(width), INT(rows)};
-        result = frame->CopyPixels(&rect, stride, stride * rows, indices.data());
-        for (UINT y = 0; y < rows && SUCCEEDED(result); ++y)
-            for (UINT x = 0; x < width; ++x) {
-                const UINT bit = x * UINT(bits);
-                const UINT entry = indices[size_t(y) * stride + bit / 8] >> (8 - bits - bit % 8) & ((1u << bits) - 1);
-                *pastEnd += entry >= colours.size();
-            }
-        ComRef<IWICBitmap> bitmap;
-        ComRef<IWICFormatConverter> converter;
-        if (SUCCEEDED(result))
-            result = factory->CreateBitmapFromMemory(width, rows, format, stride, stride * rows, indices.data(),
-                                                     bitmap.Out());
-        if (SUCCEEDED(result))
-            result = bitmap->SetPalette(palette.object);
-        if (SUCCEEDED(result))
-            result = factory->CreateFormatConverter(converter.Out());
-        if (SUCCEEDED(result))
-            result = converter->Initialize(bitmap.object, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
-                                           nullptr, 0, WICBitmapPaletteTypeCustom);
-        if (SUCCEEDED(result))
-            result = converter->CopyPixels(nullptr, width * 4, width * 4 * rows, bgra + size_t(top) * width * 4);
-    }
-    return result;
-}
-
-// The palette of a palette picture into *colours, when it is shorter than
-// its indices can reach: 1, else 0.
-int ShortPalette(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
-                 std::vector<WICColor>* colours)
-{
-    ComRef<IWICPalette> palette;
-    UINT count = 0;
-    const int bits = IndexBits(format);
-    if (bits == 0 || FAILED(factory->CreatePalette(palette.Out())) || FAILED(frame->CopyPalette(palette.object)) ||
-        FAILED(palette->GetColorCount(&count)) || count >= (1u << bits))
-        return 0;
-    colours->assign(count, 0);
-    if (count > 0 && FAILED(palette->GetColors(count, colours->data(), &count)))
-        count = 0;
-    colours->resize(count);
-    return 1;
 }
 
 // Decodes one picture into *page: four bytes a pixel, packed to three when
@@ -210,32 +116,17 @@ int DecodePage(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const 
         *error = L"not enough memory for " + std::to_wstring(width) + L" x " + std::to_wstring(height) + L" pixels";
         return 0;
     }
-    std::vector<WICColor> shortPalette;
-    unsigned long long pastEnd = 0;
-    ComRef<IWICFormatConverter> converter;
-    HRESULT result = S_OK;
-    if (!ShortPalette(factory, frame, format, &shortPalette)) {
-        result = factory->CreateFormatConverter(converter.Out());
-        if (SUCCEEDED(result))
-            result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                           WICBitmapPaletteTypeCustom);
-        if (FAILED(result) && result != E_OUTOFMEMORY) {
-            page->pixels.clear();
-            *error = L"cannot be read: unsupported pixel format" +
-                     (facts.known ? L" (" + std::to_wstring(facts.bitsPerChannel) + L" bits a sample)" : L"");
-            return 0;
-        }
-        if (SUCCEEDED(result))
-            result = converter->CopyPixels(nullptr, width * 4, UINT(count * 4), page->pixels.data());
-    } else {
-        result = ConvertShortPalette(factory, frame, format, width, height, shortPalette, page->pixels.data(),
-                                     &pastEnd);
+    FrameRows rows;
+    std::wstring pastEnd;
+    if (!rows.Open(factory, frame, format, facts, width, error)) {
+        page->pixels.clear();
+        return 0;
     }
-    if (SUCCEEDED(result) && pastEnd > 0)
-        warnings->push_back(std::to_wstring(pastEnd) +
-                            (pastEnd == 1 ? L" pixel names a colour" : L" pixels name colours") +
-                            L" past the end of the palette (" + std::to_wstring(shortPalette.size()) +
-                            (pastEnd == 1 ? L" entries): it is opaque black" : L" entries): they are opaque black"));
+    HRESULT result = rows.PastEndWarning(height, &pastEnd);
+    if (SUCCEEDED(result))
+        result = rows.Copy(0, height, page->pixels.data());
+    if (SUCCEEDED(result) && !pastEnd.empty())
+        warnings->push_back(pastEnd);
     if (FAILED(result)) {
         page->pixels.clear();
         *error = ReadFailure(result, file);
@@ -251,22 +142,6 @@ int DecodePage(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const 
         page->pixels.resize(count * 3);
     }
     return 1;
-}
-
-// The decoder's copy of a page's colour profile, or nothing.
-Bytes DecodedProfile(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame)
-{
-    ComRef<IWICColorContext> context;
-    UINT count = 0, size = 0;
-    Bytes profile;
-    if (FAILED(factory->CreateColorContext(context.Out())) ||
-        FAILED(frame->GetColorContexts(1, &context.object, &count)) || count == 0 ||
-        FAILED(context->GetProfileBytes(0, nullptr, &size)) || size == 0 || size > maxFileBytes)
-        return profile;
-    profile.resize(size);
-    if (FAILED(context->GetProfileBytes(size, profile.data(), &size)))
-        profile.clear();
-    return profile;
 }
 
 int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT frames, ByteSpan file, HostImage* image,
@@ -293,10 +168,10 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
         bytes += static_cast<long long>(widths[i]) * heights[i] * 4;
         if (widths[i] > INT_MAX || heights[i] > INT_MAX || bytes > maxImageBytes) {
             *error = frames == 1 ? std::to_wstring(widths[0]) + L" x " + std::to_wstring(heights[0]) +
-                                       L" pixels is too large for this host (at most " + MiB(maxImageBytes) +
+                                       L" pixels is too large for this host (at most " + MiBText(maxImageBytes) +
                                        L" of pixels)"
                                  : L"its " + std::to_wstring(frames) + L" pictures are too large for this host "
-                                   L"together (at most " + MiB(maxImageBytes) + L" of pixels)";
+                                   L"together (at most " + MiBText(maxImageBytes) + L" of pixels)";
             return 0;
         }
     }
@@ -325,33 +200,62 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
             return 0;
         // A TIFF output keeps a bilevel picture bilevel.
         image->pages[i].bilevel = format == GUID_WICPixelFormatBlackWhite;
-        if (image->metadata.pages[i].profileInDecoder) {
-            std::vector<std::string> notes;
-            const Bytes profile = DecodedProfile(factory, frame.object);
-            TakeDecoderProfile(&image->metadata, i, SpanOf(profile), &notes);
-            for (const std::string& note : notes)
-                warnings->push_back(WidenNote(note));
-        }
+        TakeFrameProfile(factory, frame.object, i, &image->metadata, warnings);
     }
     if (!depth.empty())
         warnings->push_back(depth);
     return 1;
 }
 
-}  // namespace
-
-int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
-              const std::function<int(long long bytes)>& reserve)
+// The metadata of an image too large to hold, read from the file's mapping,
+// and its pages' sizes as its headers name them; its pixels are decoded
+// later, on the thread that filters them (image_source.h).
+int ReadStreamed(const std::wstring& path, const FileView& view, ImageContainer container,
+                 const std::vector<PictureLayout>& pictures, const ReadSettings& settings, HostImage* image,
+                 std::wstring* error, std::vector<std::wstring>* warnings,
+                 const std::function<int(long long bytes)>& reserve)
 {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        *error = DescribeLastError();
+    if (pictures.size() > maxPages) {
+        *error = L"its " + std::to_wstring(pictures.size()) + L" pictures are more than this host takes (at most " +
+                 std::to_wstring(maxPages) + L")";
         return 0;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        *error = L"is a folder, not an image file";
+    const StreamCost cost = EstimateStreamCost(container, pictures, settings.output, settings.sizes);
+    const std::wstring refusal = StreamRefusal(cost, settings.space, container, settings.output, pictures);
+    if (!refusal.empty()) {
+        *error = refusal;
         return 0;
     }
+    const ByteSpan file = view.Bytes();
+    std::vector<std::string> notes;
+    try {
+        ReadImageMetadata(file, container, pictures.size(), &image->metadata, &notes);
+    } catch (const std::bad_alloc&) {
+        *error = L"not enough memory for the file's metadata";
+        return 0;
+    }
+    for (const std::string& note : notes)
+        warnings->push_back(WidenNote(note));
+    if (container == ContainerJpeg)
+        image->jpegCoding = ReadJpegCoding(file);
+    uint32_t bits = 0;
+    image->sampleBits = SampleBits(file, &bits) ? bits : 0;
+    image->pages.clear();
+    for (const PictureLayout& picture : pictures)
+        image->pages.push_back(ImagePage{int(picture.width), int(picture.height), 0, {}});
+    image->streamedFrom = path;
+    image->streamBytes = StreamHolds(cost);
+    if (reserve && !reserve(image->streamBytes + static_cast<long long>(CarriedMetadataBytes(image->metadata)))) {
+        *error = L"not read: the run was stopped";
+        return 0;
+    }
+    return 1;
+}
+
+// The whole file held, its pictures decoded into the image.
+int ReadHeld(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
+             const std::function<int(long long bytes)>& reserve)
+{
     Bytes bytes;
     if (!ReadFileBytes(path, &bytes, error))
         return 0;
@@ -404,4 +308,46 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
         return 0;
     }
     return 1;
+}
+
+long long LayoutPixelBytes(const std::vector<PictureLayout>& pictures)
+{
+    long long bytes = 0;
+    for (const PictureLayout& picture : pictures)
+        bytes += static_cast<long long>(picture.width) * picture.height * 4;
+    return bytes;
+}
+
+}  // namespace
+
+int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
+              const std::function<int(long long bytes)>& reserve, const ReadSettings& settings)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *error = DescribeLastError();
+        return 0;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *error = L"is a folder, not an image file";
+        return 0;
+    }
+    // The headers first: what they name decides whether the image is held
+    // whole or streamed. A file they cannot be read from is held, as its
+    // decoder alone can tell what it holds.
+    FileView view;
+    std::wstring viewError;
+    std::vector<PictureLayout> pictures;
+    if (view.Open(path, &viewError)) {
+        const ImageContainer container = ContainerBySignature(view.Bytes());
+        if (ReadPictureLayouts(view.Bytes(), container, &pictures) &&
+            LayoutPixelBytes(pictures) > settings.heldBytes) {
+            if (ReadStreamed(path, view, container, pictures, settings, image, error, warnings, reserve))
+                return 1;
+            *image = HostImage{};
+            return 0;
+        }
+    }
+    view.Close();
+    return ReadHeld(path, image, error, warnings, reserve);
 }

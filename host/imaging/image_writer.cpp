@@ -10,11 +10,14 @@
 #include "host/containers/tiff_compression.h"
 #include "host/containers/tiff_recompress.h"
 #include "host/imaging/com_ref.h"
+#include "host/imaging/file_splice.h"
+#include "host/imaging/file_stream.h"
 #include "host/imaging/frame_encoder.h"
 #include "host/imaging/image_types.h"
 #include "host/imaging/imaging.h"
 #include "host/imaging/jpeg_output.h"
 #include "host/imaging/memory_stream.h"
+#include "host/imaging/page_rows.h"
 #include "host/platform/error_text.h"
 #include "host/platform/file_system.h"
 
@@ -41,6 +44,8 @@ HRESULT StreamBytes(IStream* stream, Bytes* bytes)
     return SUCCEEDED(result) && read != bytes->size() ? E_FAIL : result;
 }
 
+const wchar_t noPixels[] = L"cannot be written: the encoder's TIFF file does not hold the pixels of every page";
+
 // A TIFF's pages compressed as chosen, by monohost where the encoder did not
 // (tiff_recompress.h), and a warning that names what could not be kept. An
 // encoder's file without the pixels of every page is a failure: an encoder
@@ -55,7 +60,7 @@ int CompressTiffPages(const std::vector<TiffPageChoice>& choices, Bytes* encoded
     std::vector<uint32_t> stored;
     try {
         if (!RecompressTiffPages(SpanOf(*encoded), targets, &rewritten, &stored)) {
-            *error = L"cannot be written: the encoder's TIFF file does not hold the pixels of every page";
+            *error = noPixels;
             return 0;
         }
     } catch (const std::bad_alloc&) {
@@ -70,34 +75,64 @@ int CompressTiffPages(const std::vector<TiffPageChoice>& choices, Bytes* encoded
     return 1;
 }
 
+// What the system's encoder is asked besides the pages: `jpeg`, for a JPEG,
+// and the TIFF pages' compression; and the strips a streamed page goes in.
+struct SystemAsk {
+    const JpegChoice* jpeg;
+    uint32_t tiffCompression;
+    long long stripBytes;
+};
+
+// The system encoder's file, written into `stream`.
+HRESULT EncodeWithSystemInto(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
+                             const ImageMetadata& metadata, const SystemAsk& ask, IStream* stream,
+                             std::vector<EncodedPage>* written, std::vector<TiffPageChoice>* choices,
+                             std::vector<std::wstring>* warnings)
+{
+    ComRef<IWICBitmapEncoder> encoder;
+    HRESULT result = factory->CreateEncoder(*type.container, nullptr, encoder.Out());
+    if (SUCCEEDED(result))
+        result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+    const size_t count = HoldsPages(type.kind) ? pages.size() : 1;
+    std::wstring alphaWarning;
+    written->assign(count, EncodedPage{});
+    choices->assign(count, TiffPageChoice{});
+    for (size_t i = 0; i < count && SUCCEEDED(result); ++i)
+        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i], ask.jpeg,
+                            ask.tiffCompression, ask.stripBytes, &(*written)[i], &(*choices)[i], &alphaWarning);
+    if (SUCCEEDED(result))
+        result = encoder->Commit();
+    if (!alphaWarning.empty())
+        warnings->push_back(alphaWarning);
+    return result;
+}
+
 // The system encoder's file, made in memory so that the metadata can go in
-// before a byte of it reaches the disk; `jpeg`, for a JPEG, and the TIFF
-// pages' compression are asked of it.
+// before a byte of it reaches the disk.
 HRESULT EncodeWithSystem(IWICImagingFactory* factory, const ImageType& type, const std::vector<ImagePage>& pages,
                          const ImageMetadata& metadata, const JpegChoice* jpeg, uint32_t tiffCompression,
                          Bytes* encoded, std::vector<EncodedPage>* written, std::vector<TiffPageChoice>* choices,
                          std::vector<std::wstring>* warnings)
 {
     ComRef<IStream> memory;
-    ComRef<IWICBitmapEncoder> encoder;
     HRESULT result = MakeMemoryStream(memory.Out()) ? S_OK : E_OUTOFMEMORY;
     if (SUCCEEDED(result))
-        result = factory->CreateEncoder(*type.container, nullptr, encoder.Out());
-    if (SUCCEEDED(result))
-        result = encoder->Initialize(memory.object, WICBitmapEncoderNoCache);
-    const size_t count = HoldsPages(type.kind) ? pages.size() : 1;
-    std::wstring alphaWarning;
-    written->assign(count, EncodedPage{});
-    choices->assign(count, TiffPageChoice{});
-    for (size_t i = 0; i < count && SUCCEEDED(result); ++i)
-        result = EncodePage(factory, encoder.object, type.kind, pages[i], metadata.pages[i], jpeg, tiffCompression,
-                            &(*written)[i], &(*choices)[i], &alphaWarning);
-    if (SUCCEEDED(result))
-        result = encoder->Commit();
+        result = EncodeWithSystemInto(factory, type, pages, metadata, SystemAsk{jpeg, tiffCompression, 0},
+                                      memory.object, written, choices, warnings);
     if (SUCCEEDED(result))
         result = StreamBytes(memory.object, encoded);
-    if (!alphaWarning.empty())
-        warnings->push_back(alphaWarning);
+    return result;
+}
+
+// The quality and sampling chosen for a JPEG output, and whether it goes grey.
+HRESULT ChooseJpegOutput(const HostImage& image, const ImageMetadata& metadata, const WriteSettings& settings,
+                         PageRows& rows, JpegWritten* jpeg)
+{
+    jpeg->choice = ChooseJpeg(image.jpegCoding, settings.jpegQuality);
+    int greyPixels = 0;
+    HRESULT result = S_OK;
+    jpeg->choice.grey = GoesGrey(ContainerJpeg, rows, metadata.pages[0].profile, &result, &greyPixels);
+    jpeg->choice.greyWithProfile = greyPixels && !jpeg->choice.grey;
     return result;
 }
 
@@ -109,20 +144,14 @@ HRESULT EncodeJpegOutput(IWICImagingFactory* factory, const ImageType& type, con
                          std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
 {
     const ImagePage& page = image.pages[0];
+    PageRows rows(page, settings.stripBytes);
     JpegWritten jpeg = {};
-    jpeg.choice = ChooseJpeg(image.jpegCoding, settings.jpegQuality);
-    std::vector<unsigned char> grey;
-    int greyPixels = 0;
-    try {
-        jpeg.choice.grey = GoesGrey(ContainerJpeg, page, metadata.pages[0].profile, &grey, &greyPixels);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    jpeg.choice.greyWithProfile = greyPixels && !jpeg.choice.grey;
+    HRESULT result = ChooseJpegOutput(image, metadata, settings, rows, &jpeg);
+    if (FAILED(result))
+        return result;
     std::vector<TiffPageChoice> choices;  // of no JPEG
     JpegEncoderRecord* record = settings.jpegRecord;
     const int systemFirst = record == nullptr || !record->Refused(jpeg.choice, &jpeg.system);
-    HRESULT result = S_OK;
     if (systemFirst) {
         result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, 0, encoded, written, &choices,
                                   warnings);
@@ -136,7 +165,7 @@ HRESULT EncodeJpegOutput(IWICImagingFactory* factory, const ImageType& type, con
             return S_OK;
         }
     }
-    if (EncodeOwnJpeg(page, grey, EncoderResolution(ContainerJpeg, metadata.pages[0]), &jpeg, encoded)) {
+    if (EncodeOwnJpeg(rows, EncoderResolution(ContainerJpeg, metadata.pages[0]), &jpeg, encoded)) {
         if (!systemFirst) {
             written->assign(1, EncodedPage{page.width, page.height, -1});
             if (page.channels == 4)
@@ -146,6 +175,79 @@ HRESULT EncodeJpegOutput(IWICImagingFactory* factory, const ImageType& type, con
         if (!systemFirst)
             result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, 0, encoded, written,
                                       &choices, warnings);
+        warnings->push_back(NotAsChosenWarning(jpeg));
+    }
+    notes->choices.push_back(DescribeJpegOutput(jpeg));
+    notes->platform = DescribeSystemJpegEncoder(jpeg);
+    return result;
+}
+
+// A picture of a few pixels as the page would go to the system's JPEG
+// encoder: of its channels, grey when it goes grey, with its metadata.
+ImagePage ProbePage(const ImagePage& page, int grey)
+{
+    const int side = 16;
+    ImagePage probe = {side, side, page.channels, std::vector<unsigned char>(size_t(side) * side * size_t(page.channels)),
+                       0, nullptr};
+    for (size_t i = 0; i < probe.pixels.size(); ++i)
+        probe.pixels[i] = grey ? 128 : static_cast<unsigned char>(i * 37 + 11);
+    if (page.channels == 4)
+        for (size_t i = 3; i < probe.pixels.size(); i += 4)
+            probe.pixels[i] = 255;
+    return probe;
+}
+
+// A streamed JPEG output, as EncodeJpegOutput makes a held one, into
+// `scratch`. Whether the system's encoder writes the choice is seen on a
+// picture of a few pixels with the same choice, channels and metadata, since
+// what it does with the options is the same for any picture: the image
+// itself is encoded once. What that encode gave (the page as written, the
+// warnings) stands for what the system's encode of the page would.
+HRESULT StreamJpegOutput(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
+                         const ImageMetadata& metadata, const WriteSettings& settings, IStream* scratch,
+                         std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
+{
+    const ImagePage& page = image.pages[0];
+    PageRows rows(page, settings.stripBytes);
+    JpegWritten jpeg = {};
+    HRESULT result = ChooseJpegOutput(image, metadata, settings, rows, &jpeg);
+    if (FAILED(result))
+        return result;
+    const SystemAsk ask = {&jpeg.choice, 0, settings.stripBytes};
+    std::vector<TiffPageChoice> choices;  // of no JPEG
+    std::vector<std::wstring> again;      // a second encode's, told once
+    JpegEncoderRecord* record = settings.jpegRecord;
+    const int systemFirst = record == nullptr || !record->Refused(jpeg.choice, &jpeg.system);
+    if (systemFirst) {
+        Bytes probed;
+        std::vector<std::wstring> probeWarnings;
+        result = EncodeWithSystem(factory, type, {ProbePage(page, jpeg.choice.grey)}, metadata, &jpeg.choice, 0,
+                                  &probed, written, &choices, &probeWarnings);
+        if (FAILED(result))
+            return result;
+        (*written)[0].width = page.width;
+        (*written)[0].height = page.height;
+        const int honoured = SystemWroteChoice(SpanOf(probed), &jpeg);
+        if (record != nullptr)
+            record->Note(jpeg.choice, honoured, jpeg.system);
+        if (honoured) {
+            notes->choices.push_back(DescribeJpegOutput(jpeg));
+            return EncodeWithSystemInto(factory, type, image.pages, metadata, ask, scratch, written, &choices,
+                                        warnings);
+        }
+        warnings->insert(warnings->end(), probeWarnings.begin(), probeWarnings.end());
+    }
+    int done = 0;
+    result = WriteOwnJpeg(rows, EncoderResolution(ContainerJpeg, metadata.pages[0]), &jpeg, scratch, &done);
+    if (FAILED(result))
+        return result;
+    if (done && !systemFirst) {
+        written->assign(1, EncodedPage{page.width, page.height, -1});
+        if (page.channels == 4)
+            warnings->push_back(alphaDropped);
+    } else if (!done) {
+        result = EncodeWithSystemInto(factory, type, image.pages, metadata, ask, scratch, written, &choices,
+                                      systemFirst ? &again : warnings);
         warnings->push_back(NotAsChosenWarning(jpeg));
     }
     notes->choices.push_back(DescribeJpegOutput(jpeg));
@@ -194,6 +296,125 @@ std::wstring NotKeptWarning(ImageContainer output, const std::vector<std::string
     return L"not kept in the " + WidenNote(ContainerName(output)) + L" file: " + list;
 }
 
+void CarryWarnings(ImageContainer output, int carried, const std::vector<std::string>& notKept,
+                   std::vector<std::wstring>* warnings)
+{
+    if (!carried)
+        warnings->push_back(L"the encoder's file is not as expected, so it is written without the metadata");
+    if (!notKept.empty())
+        warnings->push_back(NotKeptWarning(output, notKept));
+}
+
+// The temporary file beside the output that the image is written into
+// before it replaces it, so that a failure never leaves a partial image
+// behind or spoils an existing one.
+int MakeTemporary(const std::wstring& path, const OutputFault& fault, wchar_t* temporary, std::wstring* error)
+{
+    if (fault.readOnlyFolder)
+        SetLastError(ERROR_ACCESS_DENIED);
+    if (fault.readOnlyFolder || !GetTempFileNameW(FolderOf(path).c_str(), L"mh", 0, temporary)) {
+        *error = L"cannot be written: " + DescribeLastError();
+        return 0;
+    }
+    return 1;
+}
+
+int ReplaceWith(const wchar_t* temporary, const std::wstring& path, HRESULT result, std::wstring* error)
+{
+    if (SUCCEEDED(result) &&
+        !MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        result = HRESULT_FROM_WIN32(GetLastError());
+    if (FAILED(result)) {
+        DeleteFileW(temporary);
+        *error = L"cannot be written: " + DescribeResult(result);
+        return 0;
+    }
+    return 1;
+}
+
+// A stream over `file`, which it then owns, through which writes go as
+// `fault` says.
+HRESULT FaultedFileStream(HANDLE file, const OutputFault& fault, IStream** stream)
+{
+    ComRef<IStream> plain;
+    if (file == INVALID_HANDLE_VALUE)
+        return HRESULT_FROM_WIN32(GetLastError());
+    if (!MakeFileStream(file, plain.Out()) || !MakeOutputStream(plain.object, fault, stream))
+        return E_OUTOFMEMORY;
+    return S_OK;
+}
+
+// A streamed image's pages encoded from their spools, into a scratch file
+// beside the output, and from there into the temporary file: with the
+// metadata spliced in, a TIFF's pages compressed where the encoder did not.
+HRESULT WriteStreamedFile(IWICImagingFactory* factory, const wchar_t* temporary, const std::wstring& path,
+                          const ImageType& type, const HostImage& image, const ImageMetadata& metadata,
+                          const WriteSettings& settings, std::wstring* failure, std::vector<std::wstring>* warnings,
+                          WriteNotes* notes)
+{
+    ComRef<IStream> file, scratch;
+    HRESULT result = FaultedFileStream(CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr),
+                                       settings.fault, file.Out());
+    if (SUCCEEDED(result))
+        result = FaultedFileStream(CreateScratchFile(FolderOf(path), L"mhe"), settings.fault, scratch.Out());
+    std::vector<EncodedPage> written;
+    std::vector<TiffPageChoice> choices;
+    std::vector<std::string> notKept;
+    int carried = 0;
+    if (SUCCEEDED(result) && type.kind == ContainerJpeg)
+        result = StreamJpegOutput(factory, type, image, metadata, settings, scratch.object, &written, warnings, notes);
+    else if (SUCCEEDED(result))
+        result = EncodeWithSystemInto(factory, type, image.pages, metadata,
+                                      SystemAsk{nullptr, settings.tiffCompression, settings.stripBytes},
+                                      scratch.object, &written, &choices, warnings);
+    if (SUCCEEDED(result) && type.kind == ContainerTiff) {
+        std::vector<TiffPageTarget> targets;
+        std::vector<uint32_t> stored;
+        for (const TiffPageChoice& choice : choices)
+            targets.push_back(choice.target);
+        int sound = 0;
+        result = RecompressTiffStream(scratch.object, targets, file.object, &sound, &stored);
+        if (SUCCEEDED(result) && !sound)
+            *failure = noPixels;
+        const std::string warning = SUCCEEDED(result) && sound ? TiffCompressionWarning(choices, stored) : "";
+        if (!warning.empty())
+            warnings->push_back(WidenNote(warning));
+        if (SUCCEEDED(result) && sound)
+            result = SpliceTiffInPlace(metadata, written, file.object, &carried, &notKept);
+    } else if (SUCCEEDED(result)) {
+        result = SpliceCopy(metadata, type.kind, written, scratch.object, file.object, &carried, &notKept);
+    }
+    if (SUCCEEDED(result))
+        result = file->Commit(STGC_DEFAULT);
+    // A failed write names the cause better than what came after it.
+    if (scratch.object != nullptr && FAILED(OutputStreamError(scratch.object)))
+        return OutputStreamError(scratch.object);
+    if (file.object != nullptr && FAILED(OutputStreamError(file.object)))
+        return OutputStreamError(file.object);
+    if (SUCCEEDED(result) && failure->empty())
+        CarryWarnings(type.kind, carried, notKept, warnings);
+    return result;
+}
+
+int WriteStreamed(IWICImagingFactory* factory, const std::wstring& path, const ImageType& type,
+                  const HostImage& image, const ImageMetadata& metadata, const WriteSettings& settings,
+                  std::wstring* error, std::vector<std::wstring>* warnings, WriteNotes* notes)
+{
+    wchar_t temporary[MAX_PATH * 4];
+    if (!MakeTemporary(path, settings.fault, temporary, error))
+        return 0;
+    std::wstring failure;
+    const HRESULT result =
+        WriteStreamedFile(factory, temporary, path, type, image, metadata, settings, &failure, warnings, notes);
+    if (SUCCEEDED(result) && !failure.empty()) {
+        DeleteFileW(temporary);
+        *error = failure;
+        return 0;
+    }
+    return ReplaceWith(temporary, path, result, error);
+}
+
 }  // namespace
 
 int WriteImage(const std::wstring& path, const HostImage& image, const WriteSettings& settings,
@@ -225,6 +446,8 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
     std::vector<EncodedPage> written;
     std::vector<TiffPageChoice> choices;
     HRESULT result = MakeImagingFactory(factory.Out());
+    if (SUCCEEDED(result) && IsStreamed(image))
+        return WriteStreamed(factory.object, path, *type, image, *metadata, settings, error, warnings, notes);
     if (SUCCEEDED(result))
         result = Encode(factory.object, *type, image, *metadata, settings, &encoded, &written, &choices, warnings,
                         notes);
@@ -246,32 +469,14 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
         *error = L"cannot be written: not enough memory for the metadata";
         return 0;
     }
-    if (!carried) {
+    if (!carried)
         spliced.swap(encoded);
-        warnings->push_back(L"the encoder's file is not as expected, so it is written without the metadata");
-    }
     Bytes().swap(encoded);
-    if (!notKept.empty())
-        warnings->push_back(NotKeptWarning(type->kind, notKept));
+    CarryWarnings(type->kind, carried, notKept, warnings);
 
-    // The image goes to a new file beside the target and replaces it only
-    // when complete, so that a failure never leaves a partial image behind or
-    // spoils an existing one.
     wchar_t temporary[MAX_PATH * 4];
-    if (settings.fault.readOnlyFolder)
-        SetLastError(ERROR_ACCESS_DENIED);
-    if (settings.fault.readOnlyFolder || !GetTempFileNameW(FolderOf(path).c_str(), L"mh", 0, temporary)) {
-        *error = L"cannot be written: " + DescribeLastError();
+    if (!MakeTemporary(path, settings.fault, temporary, error))
         return 0;
-    }
-    result = WriteFileBytes(factory.object, temporary, SpanOf(spliced), settings.fault);
-    if (SUCCEEDED(result) &&
-        !MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        result = HRESULT_FROM_WIN32(GetLastError());
-    if (FAILED(result)) {
-        DeleteFileW(temporary);
-        *error = L"cannot be written: " + DescribeResult(result);
-        return 0;
-    }
-    return 1;
+    return ReplaceWith(temporary, path, WriteFileBytes(factory.object, temporary, SpanOf(spliced), settings.fault),
+                       error);
 }

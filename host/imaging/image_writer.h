@@ -11,6 +11,7 @@
 #include "host/imaging/host_image.h"
 #include "host/imaging/jpeg_output.h"
 #include "host/imaging/output_stream.h"
+#include "host/imaging/stream_limits.h"
 
 struct WriteSettings {
     // A TIFF compression (tiff_strips.h) for every page of a TIFF output; 0
@@ -21,6 +22,7 @@ struct WriteSettings {
     // The run's record of what the system's JPEG encoder writes; none: it is
     // tried for every JPEG output.
     JpegEncoderRecord* jpegRecord = nullptr;
+    long long stripBytes = StreamSizes{}.writerStrip;  // a streamed page is encoded in strips of this size
 };
 
 // What was chosen for the user where the output's format leaves a choice (a

@@ -1,6 +1,7 @@
 #include "host/imaging/jpeg_encoder.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "host/containers/jpeg_quality.h"
@@ -127,12 +128,18 @@ void QuantizeBlock(const uint8_t* samples, size_t stride, const float divisors[6
         coefficients[i] = int(block[i] * divisors[i] + 16384.5f) - 16384;  // rounded to nearest
 }
 
+}  // namespace
+
 // A strip of one MCU row, each component's plane of whole blocks.
-struct Strip {
+struct JpegStripEncoder::Strip {
     int width, height;  // of the luminance plane, whole MCUs
     std::vector<uint8_t> luminance, blue, red;  // chroma at full resolution until subsampled
     std::vector<uint8_t> chromaBlue, chromaRed;  // subsampled: width / horizontal by 8
 };
+
+namespace {
+
+using Strip = JpegStripEncoder::Strip;
 
 // The strip's rows from the picture, the last row and column repeated to
 // fill whole MCUs, in the colour space of the JFIF: full-range YCbCr with
@@ -185,20 +192,24 @@ void Subsample(const std::vector<uint8_t>& full, int width, int horizontal, int 
 
 }  // namespace
 
-int EncodeJpeg(const uint8_t* pixels, int width, int height, int channels, size_t stride,
-               const JpegEncoding& encoding, Bytes* file)
+int JpegStripEncoder::Start(int pictureWidth, int pictureHeight, int pixelChannels, const JpegEncoding& encoding,
+                            Bytes* into)
 {
     const int largest = 65500;
-    if (width < 1 || height < 1 || width > largest || height > largest ||
-        (channels != 1 && channels != 3 && channels != 4))
+    if (pictureWidth < 1 || pictureHeight < 1 || pictureWidth > largest || pictureHeight > largest ||
+        (pixelChannels != 1 && pixelChannels != 3 && pixelChannels != 4))
         return 0;
-    const int colour = channels != 1;
-    int horizontal = 1, vertical = 1;
+    file = into;
+    width = pictureWidth;
+    height = pictureHeight;
+    channels = pixelChannels;
+    colour = channels != 1;
+    horizontal = 1;
+    vertical = 1;
     if (colour)
         LuminanceFactors(encoding.sampling, &horizontal, &vertical);
     const int quality = std::min(100, std::max(1, encoding.quality));
     uint16_t tables[2][64];
-    float divisors[2][64];
     for (int chroma = 0; chroma < 2; ++chroma) {
         ScaledQuantTable(quality, chroma, 255, tables[chroma]);
         Divisors(tables[chroma], divisors[chroma]);
@@ -212,47 +223,92 @@ int EncodeJpeg(const uint8_t* pixels, int width, int height, int channels, size_
         PutTable(file, 1, tables[1]);
     PutFrameAndScan(file, width, height, colour ? 3 : 1, horizontal, vertical);
 
-    const int mcuWidth = 8 * horizontal, mcuHeight = 8 * vertical;
-    const int mcusAcross = (width + mcuWidth - 1) / mcuWidth, mcusDown = (height + mcuHeight - 1) / mcuHeight;
-    Strip strip;
-    strip.width = mcusAcross * mcuWidth;
-    strip.height = mcuHeight;
-    const size_t planeBytes = size_t(strip.width) * size_t(strip.height);
-    strip.luminance.resize(planeBytes);
+    mcuHeight = 8 * vertical;
+    strip = std::make_unique<Strip>();
+    const int mcuWidth = 8 * horizontal;
+    strip->width = (width + mcuWidth - 1) / mcuWidth * mcuWidth;
+    strip->height = mcuHeight;
+    const size_t planeBytes = size_t(strip->width) * size_t(strip->height);
+    strip->luminance.resize(planeBytes);
     if (colour) {
-        strip.blue.resize(planeBytes);
-        strip.red.resize(planeBytes);
-        strip.chromaBlue.resize(size_t(mcusAcross) * 64);
-        strip.chromaRed.resize(size_t(mcusAcross) * 64);
+        strip->blue.resize(planeBytes);
+        strip->red.resize(planeBytes);
+        strip->chromaBlue.resize(size_t(strip->width / mcuWidth) * 64);
+        strip->chromaRed.resize(size_t(strip->width / mcuWidth) * 64);
     }
-    ScanWriter scan(file);
-    int previousDc[3] = {0, 0, 0};
-    int coefficients[64];
+    rows.assign(size_t(mcuHeight) * size_t(width) * size_t(channels), 0);
+    buffered = 0;
+    scan = std::make_unique<ScanWriter>(file);
+    previousDc[0] = previousDc[1] = previousDc[2] = 0;
+    return 1;
+}
+
+JpegStripEncoder::~JpegStripEncoder() = default;
+JpegStripEncoder::JpegStripEncoder() = default;
+
+// One MCU row from the rows gathered; the last rows of a picture whose
+// height is no whole number of MCUs are repeated to fill it.
+void JpegStripEncoder::EncodeMcuRow()
+{
+    const size_t stride = size_t(width) * size_t(channels);
+    FillStrip(rows.data(), width, buffered, channels, stride, 0, colour, strip.get());
+    if (colour) {
+        Subsample(strip->blue, strip->width, horizontal, vertical, &strip->chromaBlue);
+        Subsample(strip->red, strip->width, horizontal, vertical, &strip->chromaRed);
+    }
+    const int mcuWidth = 8 * horizontal, mcusAcross = strip->width / mcuWidth;
     const size_t chromaStride = size_t(mcusAcross) * 8;
-    for (int mcuRow = 0; mcuRow < mcusDown; ++mcuRow) {
-        FillStrip(pixels, width, height, channels, stride, mcuRow * mcuHeight, colour, &strip);
-        if (colour) {
-            Subsample(strip.blue, strip.width, horizontal, vertical, &strip.chromaBlue);
-            Subsample(strip.red, strip.width, horizontal, vertical, &strip.chromaRed);
-        }
-        for (int mcu = 0; mcu < mcusAcross; ++mcu) {
-            for (int down = 0; down < vertical; ++down)
-                for (int across = 0; across < horizontal; ++across) {
-                    const uint8_t* at = &strip.luminance[size_t(down * 8) * size_t(strip.width) +
-                                                         size_t(mcu * mcuWidth + across * 8)];
-                    QuantizeBlock(at, size_t(strip.width), divisors[0], coefficients);
-                    scan.WriteBlock(coefficients, 0, &previousDc[0]);
-                }
-            if (!colour)
-                continue;
-            QuantizeBlock(&strip.chromaBlue[size_t(mcu) * 8], chromaStride, divisors[1], coefficients);
-            scan.WriteBlock(coefficients, 1, &previousDc[1]);
-            QuantizeBlock(&strip.chromaRed[size_t(mcu) * 8], chromaStride, divisors[1], coefficients);
-            scan.WriteBlock(coefficients, 1, &previousDc[2]);
-        }
+    int coefficients[64];
+    for (int mcu = 0; mcu < mcusAcross; ++mcu) {
+        for (int down = 0; down < vertical; ++down)
+            for (int across = 0; across < horizontal; ++across) {
+                const uint8_t* at = &strip->luminance[size_t(down * 8) * size_t(strip->width) +
+                                                      size_t(mcu * mcuWidth + across * 8)];
+                QuantizeBlock(at, size_t(strip->width), divisors[0], coefficients);
+                scan->WriteBlock(coefficients, 0, &previousDc[0]);
+            }
+        if (!colour)
+            continue;
+        QuantizeBlock(&strip->chromaBlue[size_t(mcu) * 8], chromaStride, divisors[1], coefficients);
+        scan->WriteBlock(coefficients, 1, &previousDc[1]);
+        QuantizeBlock(&strip->chromaRed[size_t(mcu) * 8], chromaStride, divisors[1], coefficients);
+        scan->WriteBlock(coefficients, 1, &previousDc[2]);
     }
-    scan.Finish();
+    buffered = 0;
+}
+
+void JpegStripEncoder::AddRows(const uint8_t* pixels, int count, size_t stride)
+{
+    const size_t rowBytes = size_t(width) * size_t(channels);
+    for (int row = 0; row < count; ++row) {
+        std::copy(pixels + size_t(row) * stride, pixels + size_t(row) * stride + rowBytes,
+                  &rows[size_t(buffered) * rowBytes]);
+        if (++buffered == mcuHeight)
+            EncodeMcuRow();
+    }
+}
+
+void JpegStripEncoder::TakeBytes(Bytes* into)
+{
+    scan->Take(into);
+}
+
+void JpegStripEncoder::Finish()
+{
+    if (buffered > 0)
+        EncodeMcuRow();
+    scan->Finish();
     file->push_back(0xFF);
     file->push_back(0xD9);
+}
+
+int EncodeJpeg(const uint8_t* pixels, int width, int height, int channels, size_t stride,
+               const JpegEncoding& encoding, Bytes* file)
+{
+    JpegStripEncoder encoder;
+    if (!encoder.Start(width, height, channels, encoding, file))
+        return 0;
+    encoder.AddRows(pixels, height, stride);
+    encoder.Finish();
     return 1;
 }

@@ -135,6 +135,13 @@ void ScanWriter::WriteBlock(const int* coefficients, int chroma, int* previousDc
         Put(ac.code[0x00], ac.length[0x00]);
 }
 
+void ScanWriter::Take(std::vector<uint8_t>* into)
+{
+    into->insert(into->end(), out->begin(), out->begin() + std::ptrdiff_t(used));
+    out->erase(out->begin(), out->begin() + std::ptrdiff_t(used));
+    used = 0;
+}
+
 void ScanWriter::Finish()
 {
     Reserve();

@@ -26,6 +26,9 @@ public:
     void WriteBlock(const int* coefficients, int chroma, int* previousDc);
     // Pads the last byte with 1 bits and trims the vector to what was written.
     void Finish();
+    // Moves the vector's bytes written so far to the end of *into, for a file
+    // that goes out as it is coded.
+    void Take(std::vector<uint8_t>* into);
 
 private:
     void Reserve();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/imaging/host_image.h"
 #include "host/imaging/jpeg_encoder.h"
 
 namespace {
@@ -85,27 +86,84 @@ int SystemWroteChoice(ByteSpan encoded, JpegWritten* written)
     return WroteAsAsked(written->system, written->choice);
 }
 
-int EncodeOwnJpeg(const ImagePage& page, const std::vector<unsigned char>& grey, const Resolution& density,
-                  JpegWritten* written, Bytes* encoded)
+namespace {
+
+// The page's rows, as one grey channel when the choice is grey, coded by
+// monohost's encoder into *file a strip at a time; `drain()` after each
+// strip. 0 in *started when the encoder does not take the page.
+template <class Drain>
+HRESULT CodeOwnJpeg(PageRows& rows, const Resolution& density, const JpegWritten& written, Bytes* file,
+                    int* started, Drain drain)
 {
-    const JpegChoice& choice = written->choice;
+    const JpegChoice& choice = written.choice;
     const JpegEncoding encoding = {choice.quality, SamplingToWrite(choice), density};
+    const size_t width = size_t(rows.Width());
+    JpegStripEncoder encoder;
+    std::vector<unsigned char> grey;
+    *started = encoder.Start(rows.Width(), rows.Height(), choice.grey ? 1 : rows.Channels(), encoding, file);
+    if (!*started)
+        return S_OK;
+    if (choice.grey)
+        grey.resize(size_t(rows.StripRows()) * width);
+    HRESULT result = ForEachStrip(rows, [&](const unsigned char* strip, int, int count) {
+        if (choice.grey) {
+            GreyBytes(strip, width * size_t(count), grey.data());
+            encoder.AddRows(grey.data(), count, width);
+        } else {
+            encoder.AddRows(strip, count, rows.Stride());
+        }
+        return drain(&encoder);
+    });
+    if (SUCCEEDED(result))
+        encoder.Finish();
+    return result;
+}
+
+}  // namespace
+
+int EncodeOwnJpeg(PageRows& rows, const Resolution& density, JpegWritten* written, Bytes* encoded)
+{
     Bytes own;
-    int done = 0;
+    int started = 0;
+    HRESULT result = S_OK;
     try {
-        if (choice.grey)
-            done = EncodeJpeg(grey.data(), page.width, page.height, 1, size_t(page.width), encoding, &own);
-        else
-            done = EncodeJpeg(page.pixels.data(), page.width, page.height, page.channels,
-                              size_t(page.width) * size_t(page.channels), encoding, &own);
+        result = CodeOwnJpeg(rows, density, *written, &own, &started, [](JpegStripEncoder*) { return S_OK; });
     } catch (const std::bad_alloc&) {
-        done = 0;
+        result = E_OUTOFMEMORY;
     }
+    const int done = SUCCEEDED(result) && started;
     if (done) {
         encoded->swap(own);
         written->ownEncoder = 1;
     }
     return done;
+}
+
+HRESULT WriteOwnJpeg(PageRows& rows, const Resolution& density, JpegWritten* written, IStream* stream, int* done)
+{
+    Bytes file, coded;
+    const auto drain = [&](JpegStripEncoder* encoder) {
+        coded.clear();
+        if (encoder != nullptr)
+            encoder->TakeBytes(&coded);
+        else
+            coded.swap(file);
+        ULONG wrote = 0;
+        const HRESULT result = coded.empty() ? S_OK : stream->Write(coded.data(), ULONG(coded.size()), &wrote);
+        return SUCCEEDED(result) && wrote != coded.size() ? STG_E_MEDIUMFULL : result;
+    };
+    HRESULT result = S_OK;
+    try {
+        result = CodeOwnJpeg(rows, density, *written, &file, done, drain);
+        // What the encoder wrote at its end.
+        if (SUCCEEDED(result) && *done)
+            result = drain(nullptr);
+    } catch (const std::bad_alloc&) {
+        result = E_OUTOFMEMORY;
+    }
+    if (SUCCEEDED(result) && *done)
+        written->ownEncoder = 1;
+    return result;
 }
 
 std::wstring NotAsChosenWarning(const JpegWritten& written)

@@ -15,6 +15,7 @@
 
 #include "host/containers/jpeg_coding.h"
 #include "host/imaging/host_image.h"
+#include "host/imaging/page_rows.h"
 
 enum JpegQualitySource { QualityOfInput, QualityDefault, QualityAsked };
 
@@ -48,11 +49,14 @@ void AskJpegOptions(IPropertyBag2* properties, const JpegChoice& choice);
 // 2, its sampling when one was asked, one component when grey. What it holds
 // goes into written->system.
 int SystemWroteChoice(ByteSpan encoded, JpegWritten* written);
-// monohost's own encoding of the page as chosen (`grey`: its grey plane,
+// monohost's own encoding of the page's rows as chosen (one grey channel
 // when the choice is grey), into *encoded. 0 when it cannot (a size beyond
 // its limit, or no memory), and *encoded is left as it was.
-int EncodeOwnJpeg(const ImagePage& page, const std::vector<unsigned char>& grey, const Resolution& density,
-                  JpegWritten* written, Bytes* encoded);
+int EncodeOwnJpeg(PageRows& rows, const Resolution& density, JpegWritten* written, Bytes* encoded);
+// The same written into `stream` as it is coded, a strip of rows at a time,
+// for a streamed page; 0 in *done when the encoder does not take the page,
+// and nothing was written.
+HRESULT WriteOwnJpeg(PageRows& rows, const Resolution& density, JpegWritten* written, IStream* stream, int* done);
 // The warning when neither encoder could write what was chosen, and the
 // system's file is written as it came.
 std::wstring NotAsChosenWarning(const JpegWritten& written);

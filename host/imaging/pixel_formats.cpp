@@ -36,6 +36,18 @@ std::wstring DepthWarning(const FormatFacts& facts)
     return L"";
 }
 
+UINT BitsPerPixel(IWICImagingFactory* factory, const GUID& format)
+{
+    ComRef<IWICComponentInfo> info;
+    ComRef<IWICPixelFormatInfo> formatInfo;
+    UINT bits = 0;
+    if (FAILED(factory->CreateComponentInfo(format, info.Out())) ||
+        FAILED(info->QueryInterface(IID_IWICPixelFormatInfo, reinterpret_cast<void**>(formatInfo.Out()))) ||
+        FAILED(formatInfo->GetBitsPerPixel(&bits)))
+        return 0;
+    return bits;
+}
+
 int IsIndexed(const GUID& format)
 {
     return format == GUID_WICPixelFormat1bppIndexed || format == GUID_WICPixelFormat2bppIndexed ||

@@ -18,5 +18,7 @@ FormatFacts DescribeFormat(IWICImagingFactory* factory, const GUID& format);
 // What the reduction to 8 bits a channel loses, or "" when it loses nothing.
 std::wstring DepthWarning(const FormatFacts& facts);
 int IsIndexed(const GUID& format);
+// The bits of one pixel of the format; 0 when the imaging component does not know it.
+UINT BitsPerPixel(IWICImagingFactory* factory, const GUID& format);
 // Whether the pixels' alpha survives in this encoder's format.
 int HasTransparency(IWICImagingFactory* factory, const GUID& format);

@@ -64,3 +64,19 @@ int IsSameFile(const std::wstring& first, const std::wstring& second)
            information[0].nFileIndexHigh == information[1].nFileIndexHigh &&
            information[0].nFileIndexLow == information[1].nFileIndexLow;
 }
+
+HANDLE CreateScratchFile(const std::wstring& folder, const wchar_t* prefix)
+{
+    // Only this open makes the name: a file left by another run is never taken over.
+    wchar_t name[MAX_PATH * 4];
+    const UINT start = (GetTickCount() ^ (GetCurrentThreadId() << 4) ^ GetCurrentProcessId()) & 0xFFFF;
+    for (UINT attempt = 0; attempt < 0xFFFF; ++attempt) {
+        if (!GetTempFileNameW(folder.c_str(), prefix, (start + attempt) % 0xFFFF + 1, name))
+            return INVALID_HANDLE_VALUE;
+        const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}

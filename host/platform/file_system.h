@@ -1,6 +1,9 @@
 #pragma once
 // Folders and file names as the program uses them: full names, the folder a
-// file is in, whether two names lead to one file, and folders made on demand.
+// file is in, whether two names lead to one file, folders made on demand,
+// and scratch files that go when they are closed.
+#include <windows.h>
+
 #include <string>
 
 int IsFolder(const std::wstring& path);
@@ -12,3 +15,7 @@ std::wstring FolderOf(const std::wstring& path);
 int IsSameFile(const std::wstring& first, const std::wstring& second);
 // Creates the folder and its parents when missing; 1 when it exists then.
 int MakeFolder(const std::wstring& folder, std::wstring* error);
+// A new file of its own in `folder` (named PREFIXxxxx.tmp), open for reading
+// and writing and deleted when its handle is closed, however the process
+// ends; INVALID_HANDLE_VALUE, with the last error set, when none can be made.
+HANDLE CreateScratchFile(const std::wstring& folder, const wchar_t* prefix);

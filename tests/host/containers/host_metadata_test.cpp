@@ -540,4 +540,63 @@ TEST(HostMetadata, AGreyResultWithAProfileStaysRgb)
     EXPECT_EQ(PixelDifference(frames[0].image, Transformed(input.pages[0], 0, 0, 100), 0), "");
 }
 
+// A PNG's tIME chunk, the time of the run that wrote it, made the same in
+// every run: the one part of two runs' files that may differ.
+std::string WithoutTime(std::string file)
+{
+    if (file.compare(0, 8, Literal("\x89PNG\r\n\x1A\n")) != 0)
+        return file;
+    std::string time;
+    for (const PngChunk& chunk : PngChunks(file))
+        if (chunk.type == "tIME")
+            time = PngChunkBytes(chunk);
+    return time.empty() ? file : Replaced(file, time, PngChunkBytes({"tIME", std::string(7, '\0')}));
+}
+
+// An image streamed (decoded in strips, spooled, encoded in strips, its
+// metadata spliced into the encoder's file on disk) comes out as the same
+// image held whole does: every input into every format, the same bytes and
+// the same lines. Strips and spool of a few hundred bytes cut even these
+// small pictures into many strips, most of them through the spool's file.
+TEST(HostMetadata, AStreamedImageIsWrittenAsTheHeldOne)
+{
+    const std::map<std::string, Fixture>& fixtures = Fixtures();
+    const std::string folder = FreshFolder("stream_or_hold");
+    const char* outputs[] = {".jpg", ".png", ".tif", ".gif", ".bmp"};
+    for (int grey = 0; grey < 2; ++grey) {
+        std::vector<std::string> held = {"--settings-dir", folder + "\\settings", "--mode", grey ? "1" : "3",
+                                         "--hue", std::to_string(hue), "--accept"};
+        std::vector<std::string> streamed = held;
+        streamed.insert(streamed.begin(), {"--test-stream", "300"});
+        std::vector<std::string> names;
+        for (const auto& fixture : fixtures) {
+            for (const char* output : outputs) {
+                const std::string name = fixture.first.substr(0, fixture.first.find('.')) + "_" + (output + 1) +
+                                         output;
+                names.push_back(name);
+                held.insert(held.end(), {fixture.second.path, folder + "\\held\\" + name});
+                streamed.insert(streamed.end(), {fixture.second.path, folder + "\\streamed\\" + name});
+            }
+        }
+        CreateDirectoryA((folder + "\\held").c_str(), nullptr);
+        CreateDirectoryA((folder + "\\streamed").c_str(), nullptr);
+        const HostRun heldRun = RunHost(held);
+        const HostRun streamedRun = RunHost(streamed);
+        const std::string what = grey ? "grey" : "tinted";
+        EXPECT_EQ(heldRun.exitCode, 0) << what << "\n" << heldRun.err;
+        EXPECT_EQ(streamedRun.exitCode, 0) << what << "\n" << streamedRun.err;
+        EXPECT_EQ(Replaced(streamedRun.out, "\\streamed\\", "\\held\\"), heldRun.out) << what;
+        EXPECT_EQ(Replaced(streamedRun.err, "\\streamed\\", "\\held\\"), heldRun.err) << what;
+        EXPECT_EQ(FolderEntries(folder + "\\streamed"), FolderEntries(folder + "\\held"))
+            << what << ": only the outputs, no spool or scratch file left behind";
+        for (const std::string& name : names) {
+            const std::string want = WithoutTime(Text(FileBytes(folder + "\\held\\" + name)));
+            EXPECT_FALSE(want.empty()) << what << " " << name;
+            EXPECT_TRUE(WithoutTime(Text(FileBytes(folder + "\\streamed\\" + name))) == want) << what << " " << name;
+        }
+        RemoveTree(folder + "\\held");
+        RemoveTree(folder + "\\streamed");
+    }
+}
+
 }  // namespace

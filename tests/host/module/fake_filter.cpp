@@ -8,6 +8,8 @@
 //                    on the screen) by the time it was answered or destroyed
 //   FAKE_STRAY       inverts without a dialog, and also asks for rows and
 //                    columns outside the image
+//   FAKE_SCRAMBLE    hands rows back out of order and in part, asks again for
+//                    rows it handed back, and leaves some alone (Scramble)
 //   FAKE_FAILING     FilterProc returns 0 at once
 //   FAKE_TITLE_ONLY  exports FilterGetTitle alone
 //   FAKE_INIT_FAILS  has all three, but refuses to load: DllMain returns FALSE
@@ -83,6 +85,31 @@ const char* logDirectory;  // the settings folder of the call under way
     SendMessageA(host, progressMessage, progressDone, 0);
 }
 
+// From the bottom up, every row but every fifth (y % 5 == 4) with its left
+// half inverted and only that half handed back; then from the top every third
+// row asked for again, which is then the row as handed back (or as it was),
+// and its right half inverted and handed back.
+[[maybe_unused]] void Scramble(HWND host, const int* size, RowProc* putCell, RowProc* getCell)
+{
+    const int width = size[0], height = size[1], half = width / 2;
+    std::vector<unsigned char> row(size_t(width) * 3 + 16);
+    for (int y = height - 1; y >= 0; --y) {
+        if (y % 5 == 4)
+            continue;
+        (*getCell)(y, 0, width - 1, row.data(), rowCallReserved);
+        for (int i = 0; i < half * 3; ++i)
+            row[size_t(i)] = static_cast<unsigned char>(255 - row[size_t(i)]);
+        (*putCell)(y, 0, half - 1, row.data(), rowCallReserved);
+    }
+    for (int y = 0; y < height; y += 3) {
+        (*getCell)(y, 0, width - 1, row.data(), rowCallReserved);
+        for (int i = half * 3; i < width * 3; ++i)
+            row[size_t(i)] = static_cast<unsigned char>(255 - row[size_t(i)]);
+        (*putCell)(y, half, width - 1, row.data() + size_t(half) * 3, rowCallReserved);
+    }
+    SendMessageA(host, progressMessage, progressDone, 0);
+}
+
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
@@ -112,6 +139,10 @@ EXPORT int __cdecl FilterProc(HWND host, int* size, RowProc* putCell, RowProc* g
 #if defined(FAKE_FAILING)
     (void)host, (void)size, (void)putCell, (void)getCell, (void)directory;
     return 0;
+#elif defined(FAKE_SCRAMBLE)
+    (void)directory;
+    Scramble(host, size, putCell, getCell);
+    return 1;
 #elif defined(FAKE_STRAY)
     (void)directory;
     unsigned char scratch[64] = {};
