@@ -47,7 +47,7 @@ FilterOutcome FilterPage(const ImageRun& run, const ImageJob& job, HostImage* im
         return outcome;
     }
     StreamedPicture picture(source, &image->pages[page], source->KeepsAlphaIfAny(page), *spoolMemory,
-                            FolderOf(job.output));
+                            FolderOf(job.output), run.writeSettings.fault);
     outcome = CallFilterProc(*run.module, &picture, bar, run.folder->forModule, answer);
     if (outcome.result != 0 && outcome.finished) {
         *spooled = picture.Finish(error, ofOutput);

@@ -7,13 +7,13 @@
 #include "host/platform/stop_request.h"
 
 StreamedPicture::StreamedPicture(ImageSource* pageSource, ImagePage* servedPage, int keepsAlphaIfAny,
-                                 long long memoryBytes, const std::wstring& folder)
+                                 long long memoryBytes, const std::wstring& folder, const OutputFault& fault)
     : source(pageSource), page(servedPage), alphaIfAny(keepsAlphaIfAny)
 {
     width = page->width;
     height = page->height;
     try {
-        spool = std::make_shared<RowSpool>(page->width, page->height, page->channels, memoryBytes, folder);
+        spool = std::make_shared<RowSpool>(page->width, page->height, page->channels, memoryBytes, folder, fault);
         row.resize(size_t(page->width) * size_t(page->channels));
     } catch (const std::bad_alloc&) {
         Fail(L"cannot be read: not enough memory for a row of the image");

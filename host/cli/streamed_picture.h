@@ -20,7 +20,7 @@ public:
     // of it in memory, and the rest in a file in `folder`. With
     // `alphaIfAny`, the page keeps its alpha only when a pixel has some.
     StreamedPicture(ImageSource* source, ImagePage* page, int alphaIfAny, long long memoryBytes,
-                    const std::wstring& folder);
+                    const std::wstring& folder, const OutputFault& fault);
 
     void GetPixels(int row, int first, int count, unsigned char* pixels) override;
     void PutPixels(int row, int first, int count, const unsigned char* pixels) override;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/platform/file_system.h"
+#include "host/platform/stop_request.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ const size_t pendingBytes = 1 << 20;
 }  // namespace
 
 RowSpool::RowSpool(int spoolWidth, int spoolHeight, int spoolChannels, long long memoryBytes,
-                   const std::wstring& spoolFolder)
+                   const std::wstring& spoolFolder, const OutputFault& spoolFault)
     : width(spoolWidth), height(spoolHeight), channels(spoolChannels),
-      stride(size_t(spoolWidth) * size_t(spoolChannels)), folder(spoolFolder)
+      stride(size_t(spoolWidth) * size_t(spoolChannels)), folder(spoolFolder), fault(spoolFault)
 {
     memoryRows = int(std::clamp<long long>(memoryBytes / static_cast<long long>(std::max<size_t>(stride, 1)), 0,
                                            height));
@@ -42,6 +43,8 @@ int RowSpool::Fail(HRESULT result)
 
 int RowSpool::OpenFile()
 {
+    if (fault.readOnlyFolder)
+        return Fail(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     file = CreateScratchFile(folder, L"mhs");
     if (file == INVALID_HANDLE_VALUE)
         return Fail(HRESULT_FROM_WIN32(GetLastError()));
@@ -54,6 +57,12 @@ int RowSpool::FileIo(int write, int firstRow, int rows, unsigned char* pixels)
         return 0;
     ULONGLONG at = ULONGLONG(firstRow - memoryRows) * stride;
     ULONGLONG left = ULONGLONG(rows) * stride;
+    if (write && fault.stopAfter >= 0 && at + left > ULONGLONG(fault.stopAfter)) {
+        RequestStop();
+        return Fail(E_ABORT);
+    }
+    if (write && fault.diskFullAfter >= 0 && at + left > ULONGLONG(fault.diskFullAfter))
+        return Fail(STG_E_MEDIUMFULL);
     while (left > 0) {
         const DWORD count = DWORD(std::min<ULONGLONG>(left, 1u << 30));
         OVERLAPPED place = {};

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "host/imaging/output_stream.h"
+
 class RowSpool {
 public:
-    // Rows of width * channels bytes; at most `memoryBytes` of them in memory.
-    RowSpool(int width, int height, int channels, long long memoryBytes, const std::wstring& folder);
+    // Rows of width * channels bytes; at most `memoryBytes` of them in
+    // memory. Its file's writes fail as `fault` says (output_stream.h), for
+    // tests: it is a file beside the output.
+    RowSpool(int width, int height, int channels, long long memoryBytes, const std::wstring& folder,
+             const OutputFault& fault = OutputFault{0, -1, -1});
     RowSpool(const RowSpool&) = delete;
     RowSpool& operator=(const RowSpool&) = delete;
     ~RowSpool();
@@ -35,6 +40,7 @@ private:
     const int width, height, channels;
     const size_t stride;
     const std::wstring folder;
+    const OutputFault fault;
     int memoryRows;
     std::vector<unsigned char> memory;
     HANDLE file = INVALID_HANDLE_VALUE;

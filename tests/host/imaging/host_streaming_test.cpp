@@ -434,4 +434,58 @@ TEST(HostStreaming, APictureTooLargeForTheDecoderOrEncoderIsRefusedBeforeAnyWork
     }
 }
 
+struct StreamFaultCase {
+    const char* name;
+    const char* fault;
+    int exitCode;
+    const char* cause;  // of the output's line, or null for the line of a stopped run
+};
+
+// A streamed image's spool and scratch files are files beside the output
+// like its temporary file, written with the same faults of tests: a stop or
+// a full disk while it is filtered or written leaves only the input.
+TEST(HostStreaming, AStreamedImageStoppedOrFailedLeavesNothingBehind)
+{
+    // Noise, which no encoder makes smaller than its spool: 4,500,000 bytes of
+    // rows, of which the spool's file holds all but its memory's 22 rows.
+    const int width = 1500, height = 1000;
+    const StreamFaultCase cases[] = {
+        {"a stop while it is filtered", "stop:2000000", 2, nullptr},
+        {"a stop while it is written", "stop:4450000", 2, nullptr},
+        {"a full disk while it is filtered", "disk-full:2000000", 1, "the disk is full"},
+        {"a full disk while it is written", "disk-full:4450000", 1, "the disk is full"},
+        {"a read-only folder", "read-only-folder", 1, "access denied"},
+    };
+    const std::string folder = FreshFolder("stream_faults");
+    const std::string input = folder + "\\noise.bmp";
+    TestImage noise = PatternImage(width, height, 3);
+    unsigned state = 7;
+    for (unsigned char& byte : noise.pixels) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(state >> 16);
+    }
+    ASSERT_TRUE(WriteTestImage(input, noise));
+    const std::string output = folder + "\\out.png";
+    for (const StreamFaultCase& c : cases) {
+        const HostRun run = RunHost({"--test-stream", "100000", "--test-fault", c.fault, "--settings-dir",
+                                     folder + "\\s", "--mode", "3", "--hue", "100", "--accept", input, output});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.err;
+        if (c.cause == nullptr) {
+            EXPECT_EQ(run.err, "monohost: stopped: 1 of 1 images not written\n") << c.name;
+        } else {
+            EXPECT_EQ(run.err.find("monohost: " + output + ": cannot be written: "), 0u) << c.name << "\n" << run.err;
+            EXPECT_NE(run.err.find(c.cause), std::string::npos) << c.name << "\n" << run.err;
+            EXPECT_EQ(CountLines(run.err), 1) << c.name << "\n" << run.err;
+        }
+        EXPECT_EQ(run.out.find("saved"), std::string::npos) << c.name;
+        EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"noise.bmp", "s"})) << c.name;
+    }
+    // Without a fault the same run writes the image: the faults above fell
+    // where they were meant to.
+    const HostRun run = RunHost({"--test-stream", "100000", "--settings-dir", folder + "\\s", "--mode", "3", "--hue",
+                                 "100", "--accept", input, output});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(FileBytes(output).size(), 4450000u);
+}
+
 }  // namespace
