@@ -250,4 +250,52 @@ TEST(JpegEncoder, RefusesWhatJpegCannotHold)
     EXPECT_EQ(decoded.width, 65500);
 }
 
+// A picture given a strip of rows at a time, its bytes taken out as they are
+// coded, makes the file the whole picture at once makes: at every sampling,
+// with strips shorter and longer than an MCU row and none a whole number of
+// them, at sizes that fill no whole block.
+TEST(JpegEncoder, StripsMakeTheFileTheWholePictureMakes)
+{
+    struct Shape {
+        int width, height, channels;
+    };
+    const Shape shapes[] = {{1, 1, 3}, {37, 29, 3}, {64, 48, 3}, {53, 41, 4}, {45, 33, 1}};
+    const JpegSampling samplings[] = {Sampling444, Sampling422, Sampling420, Sampling440};
+    const int stripRows[] = {1, 7, 16, 23, 1000};
+    for (const Shape& shape : shapes) {
+        TestImage image = Picture(shape.width, shape.height, std::min(shape.channels, 3));
+        if (shape.channels == 4) {
+            // An alpha, which the encoder leaves out, between the colours.
+            std::vector<uint8_t> withAlpha;
+            for (size_t i = 0; i < image.pixels.size(); i += 3)
+                withAlpha.insert(withAlpha.end(), {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2],
+                                                   uint8_t(i * 7)});
+            image = TestImage{shape.width, shape.height, 4, withAlpha};
+        }
+        const size_t stride = size_t(shape.width) * size_t(shape.channels);
+        for (JpegSampling sampling : samplings) {
+            const std::string whole = Encoded(image, 83, sampling, Resolution{1, 300, 300});
+            ASSERT_FALSE(whole.empty());
+            for (int rows : stripRows) {
+                const std::string what = std::to_string(shape.width) + " x " + std::to_string(shape.height) + " x " +
+                                         std::to_string(shape.channels) + ", " + SamplingName(sampling) + ", " +
+                                         std::to_string(rows) + " rows a strip";
+                JpegStripEncoder encoder;
+                Bytes file, taken;
+                ASSERT_TRUE(encoder.Start(shape.width, shape.height, shape.channels,
+                                          JpegEncoding{83, sampling, Resolution{1, 300, 300}}, &file))
+                    << what;
+                for (int first = 0; first < shape.height; first += rows) {
+                    encoder.AddRows(image.pixels.data() + size_t(first) * stride,
+                                    std::min(rows, shape.height - first), stride);
+                    encoder.TakeBytes(&taken);
+                }
+                encoder.Finish();
+                Append(&taken, SpanOf(file));
+                EXPECT_TRUE(Text(taken) == whole) << what;
+            }
+        }
+    }
+}
+
 }  // namespace
