@@ -18,9 +18,25 @@ int Sound(const PictureLayout& picture)
            picture.bitsPerPixel >= 1;
 }
 
-PictureLayout Plain(uint32_t width, uint32_t height, uint32_t bitsPerPixel)
+PictureLayout Plain(uint32_t width, uint32_t height, uint32_t bitsPerPixel, int alpha)
 {
-    return PictureLayout{width, height, bitsPerPixel, 0, 0, 0};
+    return PictureLayout{width, height, bitsPerPixel, alpha, 0, 0, 0};
+}
+
+// Whether a tRNS chunk comes before the image data.
+int HasTransparencyChunk(ByteSpan file)
+{
+    uint32_t length = 0;
+    ByteSpan type;
+    for (uint64_t at = 8; at + 8 <= file.size && ReadBe32(file, size_t(at), &length) &&
+                          SubSpan(file, size_t(at) + 4, 4, &type);
+         at += 12 + uint64_t(length)) {
+        if (StartsWith(type, "tRNS", 4))
+            return 1;
+        if (StartsWith(type, "IDAT", 4))
+            return 0;
+    }
+    return 0;
 }
 
 int PngLayout(ByteSpan file, PictureLayout* picture)
@@ -34,7 +50,8 @@ int PngLayout(ByteSpan file, PictureLayout* picture)
     static const uint32_t channels[] = {1, 0, 3, 1, 2, 0, 4};
     if (colourType > 6 || channels[colourType] == 0 || depth == 0 || depth > 16)
         return 0;
-    *picture = Plain(width, height, depth * channels[colourType]);
+    *picture = Plain(width, height, depth * channels[colourType],
+                     colourType == 4 || colourType == 6 || HasTransparencyChunk(file));
     return 1;
 }
 
@@ -65,7 +82,7 @@ int JpegLayout(ByteSpan file, PictureLayout* picture)
             if (!ReadByte(payload, 0, &precision) || !ReadBe16(payload, 1, &height) || !ReadBe16(payload, 3, &width) ||
                 !ReadByte(payload, 5, &components))
                 return 0;
-            *picture = Plain(width, height, precision * components);
+            *picture = Plain(width, height, precision * components, 0);
             return 1;
         }
         at += 2 + length;
@@ -90,7 +107,7 @@ int BmpLayout(ByteSpan file, PictureLayout* picture)
     } else {
         return 0;
     }
-    *picture = Plain(width, height, bits);
+    *picture = Plain(width, height, bits, bits == 32);
     return 1;
 }
 
@@ -133,8 +150,9 @@ int TiffPageLayout(const TiffIfd& ifd, int bigEndian, PictureLayout* picture)
     uint64_t largestStrip = 0;
     if (counts == nullptr || !LargestNumber(*counts, bigEndian, &largestStrip) || bits * samples > UINT32_MAX)
         return 0;
-    *picture = PictureLayout{width, height, uint32_t(bits * samples), tiled ? tileLength : std::min(rows, height),
-                             largestStrip, compression != 1};
+    const int extraSamples = FindTiffEntry(ifd, 338) != nullptr || samples == 2 || samples == 4;
+    *picture = PictureLayout{width, height, uint32_t(bits * samples), extraSamples,
+                             tiled ? tileLength : std::min(rows, height), largestStrip, compression != 1};
     return 1;
 }
 
@@ -177,7 +195,7 @@ int ReadPictureLayouts(ByteSpan file, ImageContainer container, std::vector<Pict
     case ContainerGif:
         read = GifFrameSizes(file, &frames);
         for (const auto& frame : frames)
-            pictures->push_back(Plain(frame.first, frame.second, 8));
+            pictures->push_back(Plain(frame.first, frame.second, 8, 1));
         break;
     case ContainerTiff:
         read = TiffLayouts(file, pictures);

@@ -13,6 +13,7 @@
 struct PictureLayout {
     uint32_t width, height;
     uint32_t bitsPerPixel;   // as stored: 24 for 8-bit RGB, 8 for grey or a palette of 256
+    int alpha;               // it may hold an alpha channel, or a transparent palette entry
     // TIFF only (0 elsewhere): the rows of a strip or tile, its height when
     // it is stored in one; the bytes of its largest stored strip or tile;
     // whether those are compressed.

@@ -294,15 +294,6 @@ int WantsBilevel(const ImagePage& page, const TiffLayout& input, uint32_t asked)
            asked == TiffCcittGroup4;
 }
 
-// Of grey pixels, whether each is black or white.
-int OnlyBlackAndWhite(const unsigned char* pixels, size_t count)
-{
-    for (size_t i = 0; i < count * 3; i += 3)
-        if (pixels[i] != 0 && pixels[i] != 255)
-            return 0;
-    return 1;
-}
-
 // A page of black and white pixels as 1 bit a pixel, white 1 (the imaging
 // component's BlackWhite), each row from a byte boundary.
 HRESULT WriteBilevel(IWICBitmapFrameEncode* frame, PageRows& rows, int* written)
@@ -336,8 +327,7 @@ int GoesGrey(ImageContainer output, PageRows& rows, const Bytes& profile, HRESUL
     *result = S_OK;
     const int fits = FitsGrey(profile);
     const int pixels = (output == ContainerPng || output == ContainerJpeg || output == ContainerTiff) &&
-                       (fits || greyPixels != nullptr) && rows.Channels() == 3 &&
-                       EveryPixel(rows, result, AllGrey);
+                       (fits || greyPixels != nullptr) && rows.EveryPixelGrey(result);
     if (greyPixels != nullptr)
         *greyPixels = pixels;
     return pixels && fits;
@@ -358,7 +348,7 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     // A fax stays a fax: black and white pixels of a bilevel input page.
     if (output == ContainerTiff) {
         bilevel = isGrey && WantsBilevel(page, metadata.tiffLayout, tiffCompression) &&
-                  EveryPixel(rows, &result, OnlyBlackAndWhite);
+                  rows.EveryPixelBlackOrWhite(&result);
         if (FAILED(result))
             return result;
         *tiffChoice = ChooseTiffCompression(metadata.tiffLayout,

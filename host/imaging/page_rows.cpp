@@ -38,3 +38,49 @@ const unsigned char* PageRows::Strip(int first, int count)
         memcpy(&buffer[i * 3], &unpacked[i * 4], 3);
     return buffer.data();
 }
+
+namespace {
+
+// Of blue-green-red pixels, whether each is black or white (and so grey).
+int BlackOrWhite(const unsigned char* pixels, size_t count)
+{
+    for (size_t i = 0; i < count * 3; i += 3)
+        if ((pixels[i] != 0 && pixels[i] != 255) || pixels[i + 1] != pixels[i] || pixels[i + 2] != pixels[i])
+            return 0;
+    return 1;
+}
+
+// Whether `test` holds for every strip of the page.
+int EveryStrip(PageRows& rows, HRESULT* result, int (*test)(const unsigned char*, size_t))
+{
+    const size_t width = size_t(rows.Width());
+    *result = ForEachStrip(rows, [&](const unsigned char* strip, int, int count) {
+        return test(strip, width * size_t(count)) ? S_OK : S_FALSE;
+    });
+    const int every = *result == S_OK;
+    if (*result == S_FALSE)
+        *result = S_OK;
+    return every;
+}
+
+}  // namespace
+
+int PageRows::EveryPixelGrey(HRESULT* result)
+{
+    *result = S_OK;
+    if (page.channels != 3)
+        return 0;
+    if (page.spool)
+        return page.spool->EveryRowIs(RowSpool::GreyRow);
+    return EveryStrip(*this, result, AllGrey);
+}
+
+int PageRows::EveryPixelBlackOrWhite(HRESULT* result)
+{
+    *result = S_OK;
+    if (page.channels != 3)
+        return 0;
+    if (page.spool)
+        return page.spool->EveryRowIs(RowSpool::BlackAndWhiteRow);
+    return EveryStrip(*this, result, BlackOrWhite);
+}

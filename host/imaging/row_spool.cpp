@@ -26,6 +26,18 @@ RowSpool::RowSpool(int spoolWidth, int spoolHeight, int spoolChannels, long long
     } catch (const std::bad_alloc&) {
         memoryRows = 0;
     }
+    try {
+        kinds.assign(size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        Fail(E_OUTOFMEMORY);
+    }
+}
+
+int RowSpool::EveryRowIs(int kind) const
+{
+    return SUCCEEDED(error) && std::all_of(kinds.begin(), kinds.end(), [kind](unsigned char row) {
+               return (row & kind) == kind;
+           });
 }
 
 RowSpool::~RowSpool()
@@ -96,6 +108,13 @@ int RowSpool::Write(int row, const unsigned char* pixels)
 {
     if (FAILED(error) || row < 0 || row >= height)
         return Fail(FAILED(error) ? error : E_INVALIDARG);
+    // What the writer decides from the whole page, noted as it goes by.
+    int grey = 1, blackAndWhite = 1;
+    for (size_t at = 0; at < stride && grey; at += size_t(channels)) {
+        grey = pixels[at] == pixels[at + 1] && pixels[at] == pixels[at + 2];
+        blackAndWhite = blackAndWhite && (pixels[at] == 0 || pixels[at] == 255);
+    }
+    kinds[size_t(row)] = static_cast<unsigned char>((grey ? GreyRow : 0) | (grey && blackAndWhite ? BlackAndWhiteRow : 0));
     if (row < memoryRows) {
         memcpy(memory.data() + size_t(row) * stride, pixels, stride);
         return 1;

@@ -26,6 +26,10 @@ public:
     int Write(int row, const unsigned char* pixels);
     int Read(int first, int count, unsigned char* pixels);
     HRESULT Error() const { return error; }
+    // Of the rows as last written, their blue, green and red (whatever the
+    // alpha): whether every pixel is grey, and black or white.
+    enum RowKind { GreyRow = 1, BlackAndWhiteRow = 2 };
+    int EveryRowIs(int kind) const;
     long long MemoryBytes() const { return static_cast<long long>(memory.size()); }
     int Width() const { return width; }
     int Height() const { return height; }
@@ -43,6 +47,7 @@ private:
     const OutputFault fault;
     int memoryRows;
     std::vector<unsigned char> memory;
+    std::vector<unsigned char> kinds;  // each row's RowKind bits
     HANDLE file = INVALID_HANDLE_VALUE;
     // Rows of the file's part gathered into larger writes: `pendingRows` of
     // them from `pendingFirst`.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "host/imaging/imaging.h"
 
@@ -62,7 +63,8 @@ long long DecoderCopy(ImageContainer input, const std::vector<PictureLayout>& pi
 // from another format has its palette made from a whole copy first.
 long long EncoderCopy(ImageContainer input, const std::vector<PictureLayout>& pictures, ImageContainer output)
 {
-    const long long bytesPerPixel = input == ContainerJpeg ? 3 : 4;  // an alpha channel, where the input may have one
+    // Three bytes a pixel, four where a picture may have alpha.
+    const auto bytesPerPixel = [](const PictureLayout& picture) { return picture.alpha ? 4LL : 3LL; };
     long long bytes = 0;
     switch (output) {
     case ContainerPng:
@@ -70,10 +72,10 @@ long long EncoderCopy(ImageContainer input, const std::vector<PictureLayout>& pi
         return mebibyte;
     case ContainerTiff:
         for (const PictureLayout& picture : pictures)
-            bytes += Pixels(picture) * bytesPerPixel * 11 / 10;
+            bytes += Pixels(picture) * bytesPerPixel(picture) * 11 / 10;
         return bytes;
     case ContainerBmp:
-        return Pixels(pictures[0]) * bytesPerPixel;
+        return Pixels(pictures[0]) * bytesPerPixel(pictures[0]);
     case ContainerGif:
         for (const PictureLayout& picture : pictures)
             bytes += Pixels(picture) * (input == ContainerGif ? 1 : 5);
@@ -91,6 +93,23 @@ std::wstring Subject(const std::vector<PictureLayout>& pictures)
     return L"its " + std::to_wstring(pictures.size()) + L" pictures are";
 }
 
+// The largest block that can be reserved now, to `granularity`.
+long long LargestReservable(long long granularity)
+{
+    long long low = 0, high = 1LL << 32;
+    while (high - low > granularity) {
+        const long long size = (low + high) / 2 / granularity * granularity;
+        void* block = size > 0 ? VirtualAlloc(nullptr, SIZE_T(size), MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+        if (block != nullptr) {
+            VirtualFree(block, 0, MEM_RELEASE);
+            low = size;
+        } else {
+            high = size;
+        }
+    }
+    return low;
+}
+
 }  // namespace
 
 std::wstring MiBText(long long bytes)
@@ -104,29 +123,27 @@ int StripRows(int width, int height, int bytesPerPixel, long long bytes)
     return int(std::clamp<long long>(bytes / row, 1, std::max(height, 1)));
 }
 
+// Measured by reserving, not by VirtualQuery: Wine reports the upper half of
+// a large address aware process's space as reserved, and hands it out all
+// the same (under Wine 8, 987 MiB "free" in one piece beside 2015 MiB
+// "reserved", of which a 1.8 GiB block could be had). Blocks below the
+// granularity of the search are not counted.
 AddressSpace MeasureAddressSpace()
 {
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const uintptr_t granularity = system.dwAllocationGranularity;
+    const long long granularity = 16 * mebibyte;
     AddressSpace space = {0, 0};
-    uintptr_t at = reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress);
-    MEMORY_BASIC_INFORMATION region;
-    while (at < end && VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == sizeof region) {
-        const uintptr_t base = reinterpret_cast<uintptr_t>(region.BaseAddress);
-        const uintptr_t next = base + region.RegionSize;
-        if (next <= at)
+    std::vector<void*> taken;
+    for (;;) {
+        const long long size = LargestReservable(granularity);
+        void* block = size > 0 ? VirtualAlloc(nullptr, SIZE_T(size), MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+        if (block == nullptr)
             break;
-        if (region.State == MEM_FREE) {
-            // An allocation starts on the allocation granularity.
-            const uintptr_t start = (base + granularity - 1) / granularity * granularity;
-            const long long usable = next > start ? static_cast<long long>(next - start) : 0;
-            space.free += usable;
-            space.largest = std::max(space.largest, usable);
-        }
-        at = next;
+        taken.push_back(block);
+        space.free += size;
+        space.largest = std::max(space.largest, size);
     }
+    for (void* block : taken)
+        VirtualFree(block, 0, MEM_RELEASE);
     return space;
 }
 

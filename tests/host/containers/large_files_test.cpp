@@ -42,6 +42,14 @@ std::string Png(uint32_t width, uint32_t height, int depth, int colourType)
            PngChunkBytes({"IDAT", "pixels"}) + PngChunkBytes({"IEND", ""});
 }
 
+std::string PngTransparent(uint32_t width, uint32_t height)
+{
+    return Literal("\x89PNG\r\n\x1A\n") +
+           PngChunkBytes({"IHDR", Be32(width) + Be32(height) + Literal("\x08\x03\0\0\0")}) +
+           PngChunkBytes({"PLTE", std::string(6, '\x40')}) + PngChunkBytes({"tRNS", Literal("\0")}) +
+           PngChunkBytes({"IDAT", "pixels"}) + PngChunkBytes({"IEND", ""});
+}
+
 std::string Bmp(uint32_t headerSize, int32_t width, int32_t height, int bits)
 {
     if (headerSize == 12)
@@ -100,10 +108,11 @@ std::vector<LayoutCase> LayoutCases()
     const TiffTestField tiled[] = {{322, 3, 1, TiffShortValue(16, 0)}, {323, 3, 1, TiffShortValue(8, 0)}};
     const std::string tiff = TiffFile({TiffPage(13, 7, {}), TiffPage(9, 11, {lzw})}, 0);
     return {
-        {"an RGB PNG", Png(100000, 70000, 8, 2), ContainerPng, {{100000, 70000, 24, 0, 0, 0}}},
-        {"a grey PNG of 16 bits", Png(3, 5, 16, 0), ContainerPng, {{3, 5, 16, 0, 0, 0}}},
-        {"a PNG of a palette of 4 bits", Png(3, 5, 4, 3), ContainerPng, {{3, 5, 4, 0, 0, 0}}},
-        {"an RGBA PNG", Png(3, 5, 8, 6), ContainerPng, {{3, 5, 32, 0, 0, 0}}},
+        {"an RGB PNG", Png(100000, 70000, 8, 2), ContainerPng, {{100000, 70000, 24, 0, 0, 0, 0}}},
+        {"a grey PNG of 16 bits", Png(3, 5, 16, 0), ContainerPng, {{3, 5, 16, 0, 0, 0, 0}}},
+        {"a PNG of a palette of 4 bits", Png(3, 5, 4, 3), ContainerPng, {{3, 5, 4, 0, 0, 0, 0}}},
+        {"an RGBA PNG", Png(3, 5, 8, 6), ContainerPng, {{3, 5, 32, 1, 0, 0, 0}}},
+        {"a PNG of a palette with a transparent entry", PngTransparent(3, 5), ContainerPng, {{3, 5, 8, 1, 0, 0, 0}}},
         {"a PNG of no colour type", Png(3, 5, 8, 5), ContainerPng, {}},
         {"a PNG of no width", Png(0, 5, 8, 2), ContainerPng, {}},
         {"a PNG wider than a decoder's sizes", Png(0x80000000u, 5, 8, 2), ContainerPng, {}},
@@ -111,30 +120,34 @@ std::vector<LayoutCase> LayoutCases()
          WithJpegFrame({{0xE0, Literal("JFIF\0\x01\x02\0\0\x01\0\x01\0\0")}, {0xFE, "a comment"}},
                        JpegFrame(0xC0, 60000, 40000, 3)),
          ContainerJpeg,
-         {{60000, 40000, 24, 0, 0, 0}}},
-        {"a progressive grey JPEG", WithJpegFrame({}, JpegFrame(0xC2, 17, 9, 1)), ContainerJpeg, {{17, 9, 8, 0, 0, 0}}},
+         {{60000, 40000, 24, 0, 0, 0, 0}}},
+        {"a progressive grey JPEG", WithJpegFrame({}, JpegFrame(0xC2, 17, 9, 1)), ContainerJpeg, {{17, 9, 8, 0, 0, 0, 0}}},
         {"a JPEG whose Huffman tables come first",
          WithJpegFrame({{0xC4, std::string(20, '\x01')}}, JpegFrame(0xC1, 5, 4, 3)),
          ContainerJpeg,
-         {{5, 4, 24, 0, 0, 0}}},
+         {{5, 4, 24, 0, 0, 0, 0}}},
         {"a JPEG of no frame", WithJpegFrame({{0xFE, "only a comment"}}, ""), ContainerJpeg, {}},
-        {"a bitmap stored bottom up", Bmp(40, 30000, 20000, 24), ContainerBmp, {{30000, 20000, 24, 0, 0, 0}}},
-        {"a bitmap stored top down", Bmp(124, 30, -20, 32), ContainerBmp, {{30, 20, 32, 0, 0, 0}}},
-        {"a bitmap of the oldest header", Bmp(12, 7, 5, 8), ContainerBmp, {{7, 5, 8, 0, 0, 0}}},
+        {"a bitmap stored bottom up", Bmp(40, 30000, 20000, 24), ContainerBmp, {{30000, 20000, 24, 0, 0, 0, 0}}},
+        {"a bitmap stored top down", Bmp(124, 30, -20, 32), ContainerBmp, {{30, 20, 32, 1, 0, 0, 0}}},
+        {"a bitmap of the oldest header", Bmp(12, 7, 5, 8), ContainerBmp, {{7, 5, 8, 0, 0, 0, 0}}},
         {"a bitmap of no height", Bmp(40, 7, 0, 8), ContainerBmp, {}},
         {"a GIF of three frames", GifFile(20, 16, {{TwoColours(20, 16), 0, 0, 1, 0},
                                                    {TwoColours(8, 6), 5, 4, 1, 0},
                                                    {TwoColours(4, 4), 16, 12, 1, 0}},
                                           0, "c"),
          ContainerGif,
-         {{20, 16, 8, 0, 0, 0}, {8, 6, 8, 0, 0, 0}, {4, 4, 8, 0, 0, 0}}},
+         {{20, 16, 8, 1, 0, 0, 0}, {8, 6, 8, 1, 0, 0, 0}, {4, 4, 8, 1, 0, 0, 0}}},
         {"a TIFF of an uncompressed and an LZW page", tiff, ContainerTiff,
-         {{13, 7, 24, 7, 13 * 7 * 3, 0}, {9, 11, 24, 11, 9 * 11 * 3, 1}}},
+         {{13, 7, 24, 0, 7, 13 * 7 * 3, 0}, {9, 11, 24, 0, 11, 9 * 11 * 3, 1}}},
         {"a TIFF in strips of 4 rows", TiffFile({TiffPage(6, 10, {strips})}, 1), ContainerTiff,
-         {{6, 10, 24, 4, 6 * 10 * 3, 0}}},
+         {{6, 10, 24, 0, 4, 6 * 10 * 3, 0}}},
+        {"a TIFF of RGB and alpha", TiffFile({TiffPage(6, 10, {{277, 3, 1, TiffShortValue(4, 0)},
+                                                               {338, 3, 1, TiffShortValue(2, 0)}})}, 0),
+         ContainerTiff,
+         {{6, 10, 32, 1, 10, 6 * 10 * 3, 0}}},
         {"a tiled TIFF", TiffFile({TiffPage(6, 10, {tiled[0], tiled[1], {325, 4, 1, Le(999, 4)}})}, 0),
          ContainerTiff,
-         {{6, 10, 24, 8, 999, 0}}},
+         {{6, 10, 24, 0, 8, 999, 0}}},
         {"a TIFF whose second directory is past its end", tiff.substr(0, tiff.size() - 20), ContainerTiff, {}},
     };
 }
@@ -150,6 +163,7 @@ TEST(PictureLayouts, TheHeadersNameEachPicturesSizeAndStorage)
             EXPECT_EQ(got[i].width, c.want[i].width) << what;
             EXPECT_EQ(got[i].height, c.want[i].height) << what;
             EXPECT_EQ(got[i].bitsPerPixel, c.want[i].bitsPerPixel) << what;
+            EXPECT_EQ(got[i].alpha, c.want[i].alpha) << what;
             EXPECT_EQ(got[i].rowsPerStrip, c.want[i].rowsPerStrip) << what;
             EXPECT_EQ(got[i].largestStrip, c.want[i].largestStrip) << what;
             EXPECT_EQ(got[i].compressed, c.want[i].compressed) << what;

@@ -402,7 +402,7 @@ TEST(HostStreaming, APictureTooLargeForTheDecoderOrEncoderIsRefusedBeforeAnyWork
         // The TIFF decoder reads an uncompressed strip as asked; the TIFF
         // encoder holds a little more than the whole image.
         {"tif", TiffHeader(30000, 30000), ".tif",
-         "30000 x 30000 pixels is too large for this host: the TIFF encoder holds 3777 MiB of it in one block", 3777},
+         "30000 x 30000 pixels is too large for this host: the TIFF encoder holds 2833 MiB of it in one block", 2833},
         {"fits", PngHeader(8000, 8000), ".png", "cannot be read: the file is damaged or truncated", 0},
     };
     const std::string folder = FreshFolder("refused");

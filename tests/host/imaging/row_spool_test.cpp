@@ -137,4 +137,36 @@ TEST(RowSpool, AReadOfWhatWasNeverWrittenFailsAndSaysSo)
     RemoveDirectoryW(folder.c_str());
 }
 
+// A row of one value in every channel but the alpha, or with one pixel
+// coloured.
+std::vector<unsigned char> FlatRow(int rowChannels, unsigned char value, int colouredPixel)
+{
+    std::vector<unsigned char> row(size_t(width) * size_t(rowChannels), value);
+    for (size_t i = 3; rowChannels == 4 && i < row.size(); i += 4)
+        row[i] = static_cast<unsigned char>(i);
+    if (colouredPixel >= 0)
+        row[size_t(colouredPixel) * size_t(rowChannels) + 1] ^= 1;
+    return row;
+}
+
+TEST(RowSpool, ItNotesWhetherEveryRowAsLastWrittenIsGreyOrBlackAndWhite)
+{
+    const std::wstring folder = FreshFolder(L"kinds");
+    for (int rowChannels : {3, 4}) {
+        RowSpool spool(width, 4, rowChannels, 0, folder);
+        for (int row = 0; row < 4; ++row)
+            ASSERT_TRUE(spool.Write(row, FlatRow(rowChannels, row % 2 ? 255 : 0, -1).data()));
+        EXPECT_TRUE(spool.EveryRowIs(RowSpool::GreyRow)) << rowChannels << " channels";
+        EXPECT_TRUE(spool.EveryRowIs(RowSpool::BlackAndWhiteRow)) << rowChannels;
+        ASSERT_TRUE(spool.Write(2, FlatRow(rowChannels, 128, -1).data()));
+        EXPECT_TRUE(spool.EveryRowIs(RowSpool::GreyRow)) << rowChannels;
+        EXPECT_FALSE(spool.EveryRowIs(RowSpool::BlackAndWhiteRow)) << rowChannels << ": a row of 128";
+        ASSERT_TRUE(spool.Write(3, FlatRow(rowChannels, 255, width - 1).data()));
+        EXPECT_FALSE(spool.EveryRowIs(RowSpool::GreyRow)) << rowChannels << ": the last pixel of a row coloured";
+        ASSERT_TRUE(spool.Write(3, FlatRow(rowChannels, 255, -1).data()));
+        EXPECT_TRUE(spool.EveryRowIs(RowSpool::GreyRow)) << rowChannels << ": the row written again, grey";
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
