@@ -42,9 +42,9 @@ int StreamedPicture::SourceRow(int number)
     const unsigned char* pixels = source->Row(number);
     if (pixels == nullptr)
         return Fail(source->Error());
-    if (page->channels == 4) {
+    if (page->channels == source->RowChannels()) {
         memcpy(row.data(), pixels, row.size());
-        for (size_t i = 3; i < row.size() && !alphaSeen; i += 4)
+        for (size_t i = 3; page->channels == 4 && i < row.size() && !alphaSeen; i += 4)
             alphaSeen = row[i] != 255;
         return 1;
     }
@@ -89,7 +89,11 @@ void StreamedPicture::GetPixels(int number, int first, int count, unsigned char*
             return;
         }
     }
-    const size_t step = number < spooled ? size_t(page->channels) : 4;
+    const size_t step = size_t(number < spooled ? page->channels : source->RowChannels());
+    if (step == 3) {
+        memcpy(pixels, from + size_t(first) * 3, size_t(count) * 3);
+        return;
+    }
     for (int x = 0; x < count; ++x)
         memcpy(pixels + size_t(x) * 3, from + size_t(first + x) * step, 3);
 }

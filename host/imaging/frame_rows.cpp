@@ -122,6 +122,12 @@ HRESULT FrameRows::Copy(UINT top, UINT rows, unsigned char* bgra)
     return result;
 }
 
+HRESULT FrameRows::CopyBgr(UINT top, UINT rows, unsigned char* bgr)
+{
+    const WICRect rect = {0, INT(top), INT(width), INT(rows)};
+    return frame->CopyPixels(&rect, width * 3, width * 3 * rows, bgr);
+}
+
 HRESULT FrameRows::PastEndWarning(UINT height, std::wstring* warning)
 {
     warning->clear();

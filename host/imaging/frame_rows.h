@@ -20,6 +20,11 @@ public:
              UINT width, std::wstring* error);
     // Rows `top` to `top + rows - 1`, width * 4 bytes each, into `bgra`.
     HRESULT Copy(UINT top, UINT rows, unsigned char* bgra);
+    // Whether the picture's own pixels are blue-green-red, three bytes each,
+    // which the converter would only widen with an opaque alpha; and its rows
+    // as they are, width * 3 bytes each, into `bgr`.
+    int IsBgr() const { return format == GUID_WICPixelFormat24bppBGR; }
+    HRESULT CopyBgr(UINT top, UINT rows, unsigned char* bgr);
     // Of a short palette, the warning about the pixels of rows 0 to
     // `height - 1` whose entry lies past its end, or "" when none does (or
     // the palette is not short).

@@ -99,9 +99,10 @@ int ImageSource::SelectPage(size_t page, long long stripBytes, std::wstring* fai
     }
     if (!rows->Open(factory.object, frame.object, formats[page], facts[page], UINT(width), failure))
         return 0;
-    stripRows = StripRows(width, height, 4, stripBytes);
+    rowChannels = rows->IsBgr() ? 3 : 4;
+    stripRows = StripRows(width, height, rowChannels, stripBytes);
     try {
-        strip.assign(size_t(stripRows) * size_t(width) * 4, 0);
+        strip.assign(size_t(stripRows) * size_t(width) * size_t(rowChannels), 0);
     } catch (const std::bad_alloc&) {
         *failure = L"cannot be read: not enough memory for a strip of " + std::to_wstring(stripRows) + L" rows";
         return 0;
@@ -116,7 +117,8 @@ const unsigned char* ImageSource::Row(int row)
         // find the same ones.
         const int first = row / stripRows * stripRows;
         const int count = std::min(stripRows, height - first);
-        const HRESULT result = rows->Copy(UINT(first), UINT(count), strip.data());
+        const HRESULT result = rowChannels == 3 ? rows->CopyBgr(UINT(first), UINT(count), strip.data())
+                                                : rows->Copy(UINT(first), UINT(count), strip.data());
         if (FAILED(result)) {
             error = ReadFailure(result, image->metadata.container, image->sampleBits);
             stripFirst = -1;
@@ -126,5 +128,5 @@ const unsigned char* ImageSource::Row(int row)
         stripFirst = first;
         stripCount = count;
     }
-    return strip.data() + size_t(row - stripFirst) * size_t(width) * 4;
+    return strip.data() + size_t(row - stripFirst) * size_t(width) * size_t(rowChannels);
 }

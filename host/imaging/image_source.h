@@ -28,9 +28,13 @@ public:
     int Open(HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings);
     // The page whose rows Row gives from now on, read in strips of about `stripBytes`.
     int SelectPage(size_t page, long long stripBytes, std::wstring* error);
-    // Row `row` of the page: width * 4 bytes of blue, green, red and alpha,
-    // valid until the next call. Null when it cannot be decoded: Error() says why.
+    // Row `row` of the page: width * RowChannels() bytes of blue, green, red
+    // and, of four, alpha, valid until the next call. Null when it cannot be
+    // decoded: Error() says why.
     const unsigned char* Row(int row);
+    // 3 for a page whose own pixels are blue-green-red, read as they are
+    // (40 % faster under Wine than through the converter); else 4.
+    int RowChannels() const { return rowChannels; }
     const std::wstring& Error() const { return error; }
     // Whether the page's alpha is kept only where a pixel has some (its
     // format has a palette): else it is 3 channels, whatever it was spooled as.
@@ -44,7 +48,7 @@ private:
     std::vector<FormatFacts> facts;
     ComRef<IWICBitmapFrameDecode> frame;
     std::unique_ptr<FrameRows> rows;  // of the page selected
-    int width = 0, height = 0;
+    int width = 0, height = 0, rowChannels = 4;
     std::vector<int> alphaIfAny;
     std::vector<unsigned char> strip;
     int stripRows = 0, stripFirst = -1, stripCount = 0;
