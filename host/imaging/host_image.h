@@ -36,9 +36,11 @@ struct HostImage {
     uint32_t sampleBits = 0;
 };
 
-// The host holds the whole image in its 32-bit address space, and the module
+// An image held whole is in the host's 32-bit address space, and the module
 // needs a row buffer of width * 6 + 100 bytes; both fit with room to spare
-// below this bound on the bytes of all its pages, decoded at four a pixel.
+// below this bound on the bytes of all its pages, decoded at four a pixel
+// (the bound of an image whose headers name no size; a larger one that names
+// it is streamed).
 const long long maxImageBytes = 256LL * 1024 * 1024;
 // The file is held too while its pictures are decoded.
 const long long maxFileBytes = 2 * maxImageBytes;

@@ -1,7 +1,9 @@
 #pragma once
 // Image files read through the Windows Imaging Component: the file's bytes
 // once, for the decoder and the container code alike; every picture decoded
-// (image_types.h names the formats), and its metadata read beside it.
+// (image_types.h names the formats), and its metadata read beside it. An
+// image too large to hold (stream_limits.h) is read no further than its
+// headers and metadata, through a mapping of the file.
 #include <climits>
 #include <functional>
 #include <string>

@@ -3,7 +3,9 @@
 // with what its input held besides its pixels wherever that format can hold
 // it: encoded in memory, its metadata spliced in, then written to a temporary
 // file beside the output and renamed over it only when complete, so that a
-// failure never leaves a partial image behind or spoils an existing one.
+// failure never leaves a partial image behind or spoils an existing one. A
+// streamed image is encoded from its spool into a scratch file, from which
+// the temporary file is made (file_splice.h).
 #include <cstdint>
 #include <string>
 #include <vector>
