@@ -54,20 +54,6 @@ struct FileStream : StreamBase {
             return LastError();
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
-    {
-        return STG_E_INVALIDFUNCTION;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
-    {
-        return STG_E_INVALIDFUNCTION;
-    }
     HRESULT STDMETHODCALLTYPE Stat(STATSTG* status, DWORD) override
     {
         LARGE_INTEGER size = {};
@@ -77,11 +63,6 @@ struct FileStream : StreamBase {
         status->type = STGTY_STREAM;
         status->cbSize.QuadPart = ULONGLONG(size.QuadPart);
         return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IStream** copy) override
-    {
-        *copy = nullptr;
-        return E_NOTIMPL;
     }
 };
 

@@ -327,7 +327,7 @@ int GoesGrey(ImageContainer output, PageRows& rows, const Bytes& profile, HRESUL
     *result = S_OK;
     const int fits = FitsGrey(profile);
     const int pixels = (output == ContainerPng || output == ContainerJpeg || output == ContainerTiff) &&
-                       (fits || greyPixels != nullptr) && rows.EveryPixelGrey(result);
+                       (fits || greyPixels != nullptr) && rows.EveryPixelIs(RowSpool::GreyRow, result);
     if (greyPixels != nullptr)
         *greyPixels = pixels;
     return pixels && fits;
@@ -348,7 +348,7 @@ HRESULT EncodePage(IWICImagingFactory* factory, IWICBitmapEncoder* encoder, Imag
     // A fax stays a fax: black and white pixels of a bilevel input page.
     if (output == ContainerTiff) {
         bilevel = isGrey && WantsBilevel(page, metadata.tiffLayout, tiffCompression) &&
-                  rows.EveryPixelBlackOrWhite(&result);
+                  rows.EveryPixelIs(RowSpool::BlackAndWhiteRow, &result);
         if (FAILED(result))
             return result;
         *tiffChoice = ChooseTiffCompression(metadata.tiffLayout,

@@ -136,52 +136,6 @@ HRESULT ChooseJpegOutput(const HostImage& image, const ImageMetadata& metadata, 
     return result;
 }
 
-// A JPEG at the quality and sampling chosen for it (jpeg_output.h): the
-// system's encoder first, unless the run has seen it write something else
-// for the same choice; monohost's own where it did.
-HRESULT EncodeJpegOutput(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
-                         const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
-                         std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
-{
-    const ImagePage& page = image.pages[0];
-    PageRows rows(page, settings.stripBytes);
-    JpegWritten jpeg = {};
-    HRESULT result = ChooseJpegOutput(image, metadata, settings, rows, &jpeg);
-    if (FAILED(result))
-        return result;
-    std::vector<TiffPageChoice> choices;  // of no JPEG
-    JpegEncoderRecord* record = settings.jpegRecord;
-    const int systemFirst = record == nullptr || !record->Refused(jpeg.choice, &jpeg.system);
-    if (systemFirst) {
-        result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, 0, encoded, written, &choices,
-                                  warnings);
-        if (FAILED(result))
-            return result;
-        const int honoured = SystemWroteChoice(SpanOf(*encoded), &jpeg);
-        if (record != nullptr)
-            record->Note(jpeg.choice, honoured, jpeg.system);
-        if (honoured) {
-            notes->choices.push_back(DescribeJpegOutput(jpeg));
-            return S_OK;
-        }
-    }
-    if (EncodeOwnJpeg(rows, EncoderResolution(ContainerJpeg, metadata.pages[0]), &jpeg, encoded)) {
-        if (!systemFirst) {
-            written->assign(1, EncodedPage{page.width, page.height, -1});
-            if (page.channels == 4)
-                warnings->push_back(alphaDropped);
-        }
-    } else {
-        if (!systemFirst)
-            result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, 0, encoded, written,
-                                      &choices, warnings);
-        warnings->push_back(NotAsChosenWarning(jpeg));
-    }
-    notes->choices.push_back(DescribeJpegOutput(jpeg));
-    notes->platform = DescribeSystemJpegEncoder(jpeg);
-    return result;
-}
-
 // A picture of a few pixels as the page would go to the system's JPEG
 // encoder: of its channels, grey when it goes grey, with its metadata.
 ImagePage ProbePage(const ImagePage& page, int grey)
@@ -197,15 +151,19 @@ ImagePage ProbePage(const ImagePage& page, int grey)
     return probe;
 }
 
-// A streamed JPEG output, as EncodeJpegOutput makes a held one, into
-// `scratch`. Whether the system's encoder writes the choice is seen on a
-// picture of a few pixels with the same choice, channels and metadata, since
-// what it does with the options is the same for any picture: the image
-// itself is encoded once. What that encode gave (the page as written, the
-// warnings) stands for what the system's encode of the page would.
-HRESULT StreamJpegOutput(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
-                         const ImageMetadata& metadata, const WriteSettings& settings, IStream* scratch,
-                         std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings, WriteNotes* notes)
+// A JPEG at the quality and sampling chosen for it (jpeg_output.h): the
+// system's encoder first, unless the run has seen it write something else
+// for the same choice; monohost's own where it did. A held page's file is
+// made in *encoded. A streamed page's goes into `scratch`, and whether the
+// system's encoder writes the choice is seen on a picture of a few pixels
+// with the same choice, channels and metadata, since what it does with the
+// options is the same for any picture: the image itself is encoded once,
+// and what that encode gave (the page as written, the warnings) stands for
+// what the system's encode of the page would.
+HRESULT EncodeJpegOutput(IWICImagingFactory* factory, const ImageType& type, const HostImage& image,
+                         const ImageMetadata& metadata, const WriteSettings& settings, Bytes* encoded,
+                         IStream* scratch, std::vector<EncodedPage>* written, std::vector<std::wstring>* warnings,
+                         WriteNotes* notes)
 {
     const ImagePage& page = image.pages[0];
     PageRows rows(page, settings.stripBytes);
@@ -213,32 +171,39 @@ HRESULT StreamJpegOutput(IWICImagingFactory* factory, const ImageType& type, con
     HRESULT result = ChooseJpegOutput(image, metadata, settings, rows, &jpeg);
     if (FAILED(result))
         return result;
+    const int streamed = scratch != nullptr;
     const SystemAsk ask = {&jpeg.choice, 0, settings.stripBytes};
     std::vector<TiffPageChoice> choices;  // of no JPEG
-    std::vector<std::wstring> again;      // a second encode's, told once
+    std::vector<std::wstring> probeWarnings, again;
     JpegEncoderRecord* record = settings.jpegRecord;
     const int systemFirst = record == nullptr || !record->Refused(jpeg.choice, &jpeg.system);
     if (systemFirst) {
         Bytes probed;
-        std::vector<std::wstring> probeWarnings;
-        result = EncodeWithSystem(factory, type, {ProbePage(page, jpeg.choice.grey)}, metadata, &jpeg.choice, 0,
-                                  &probed, written, &choices, &probeWarnings);
+        result = EncodeWithSystem(factory, type, streamed ? std::vector<ImagePage>{ProbePage(page, jpeg.choice.grey)}
+                                                          : image.pages,
+                                  metadata, &jpeg.choice, 0, streamed ? &probed : encoded, written, &choices,
+                                  streamed ? &probeWarnings : warnings);
         if (FAILED(result))
             return result;
         (*written)[0].width = page.width;
         (*written)[0].height = page.height;
-        const int honoured = SystemWroteChoice(SpanOf(probed), &jpeg);
+        const int honoured = SystemWroteChoice(SpanOf(streamed ? probed : *encoded), &jpeg);
         if (record != nullptr)
             record->Note(jpeg.choice, honoured, jpeg.system);
         if (honoured) {
             notes->choices.push_back(DescribeJpegOutput(jpeg));
-            return EncodeWithSystemInto(factory, type, image.pages, metadata, ask, scratch, written, &choices,
-                                        warnings);
+            return streamed ? EncodeWithSystemInto(factory, type, image.pages, metadata, ask, scratch, written,
+                                                   &choices, warnings)
+                            : S_OK;
         }
         warnings->insert(warnings->end(), probeWarnings.begin(), probeWarnings.end());
     }
+    const Resolution density = EncoderResolution(ContainerJpeg, metadata.pages[0]);
     int done = 0;
-    result = WriteOwnJpeg(rows, EncoderResolution(ContainerJpeg, metadata.pages[0]), &jpeg, scratch, &done);
+    if (streamed)
+        result = WriteOwnJpeg(rows, density, &jpeg, scratch, &done);
+    else
+        done = EncodeOwnJpeg(rows, density, &jpeg, encoded);
     if (FAILED(result))
         return result;
     if (done && !systemFirst) {
@@ -246,8 +211,13 @@ HRESULT StreamJpegOutput(IWICImagingFactory* factory, const ImageType& type, con
         if (page.channels == 4)
             warnings->push_back(alphaDropped);
     } else if (!done) {
-        result = EncodeWithSystemInto(factory, type, image.pages, metadata, ask, scratch, written, &choices,
-                                      systemFirst ? &again : warnings);
+        // The system's file, where it is not made yet; its warnings are told once.
+        if (streamed)
+            result = EncodeWithSystemInto(factory, type, image.pages, metadata, ask, scratch, written, &choices,
+                                          systemFirst ? &again : warnings);
+        else if (!systemFirst)
+            result = EncodeWithSystem(factory, type, image.pages, metadata, &jpeg.choice, 0, encoded, written,
+                                      &choices, warnings);
         warnings->push_back(NotAsChosenWarning(jpeg));
     }
     notes->choices.push_back(DescribeJpegOutput(jpeg));
@@ -261,7 +231,7 @@ HRESULT Encode(IWICImagingFactory* factory, const ImageType& type, const HostIma
                std::vector<std::wstring>* warnings, WriteNotes* notes)
 {
     if (type.kind == ContainerJpeg)
-        return EncodeJpegOutput(factory, type, image, metadata, settings, encoded, written, warnings, notes);
+        return EncodeJpegOutput(factory, type, image, metadata, settings, encoded, nullptr, written, warnings, notes);
     return EncodeWithSystem(factory, type, image.pages, metadata, nullptr, settings.tiffCompression, encoded, written,
                             choices, warnings);
 }
@@ -363,7 +333,8 @@ HRESULT WriteStreamedFile(IWICImagingFactory* factory, const wchar_t* temporary,
     std::vector<std::string> notKept;
     int carried = 0;
     if (SUCCEEDED(result) && type.kind == ContainerJpeg)
-        result = StreamJpegOutput(factory, type, image, metadata, settings, scratch.object, &written, warnings, notes);
+        result = EncodeJpegOutput(factory, type, image, metadata, settings, nullptr, scratch.object, &written,
+                                  warnings, notes);
     else if (SUCCEEDED(result))
         result = EncodeWithSystemInto(factory, type, image.pages, metadata,
                                       SystemAsk{nullptr, settings.tiffCompression, settings.stripBytes},

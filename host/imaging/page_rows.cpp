@@ -65,22 +65,12 @@ int EveryStrip(PageRows& rows, HRESULT* result, int (*test)(const unsigned char*
 
 }  // namespace
 
-int PageRows::EveryPixelGrey(HRESULT* result)
+int PageRows::EveryPixelIs(RowSpool::RowKind kind, HRESULT* result)
 {
     *result = S_OK;
     if (page.channels != 3)
         return 0;
     if (page.spool)
-        return page.spool->EveryRowIs(RowSpool::GreyRow);
-    return EveryStrip(*this, result, AllGrey);
-}
-
-int PageRows::EveryPixelBlackOrWhite(HRESULT* result)
-{
-    *result = S_OK;
-    if (page.channels != 3)
-        return 0;
-    if (page.spool)
-        return page.spool->EveryRowIs(RowSpool::BlackAndWhiteRow);
-    return EveryStrip(*this, result, BlackOrWhite);
+        return page.spool->EveryRowIs(kind);
+    return EveryStrip(*this, result, kind == RowSpool::GreyRow ? AllGrey : BlackOrWhite);
 }

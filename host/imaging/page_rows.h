@@ -24,11 +24,10 @@ public:
     // until the next call. Null when they cannot be read: Error() says why.
     const unsigned char* Strip(int first, int count);
     HRESULT Error() const { return error; }
-    // Whether every pixel is grey (of a page of three channels), and black or
-    // white too: a held page's read a strip at a time, a streamed page's as
-    // its spool noted them. 0 too when the page could not be read (*result).
-    int EveryPixelGrey(HRESULT* result);
-    int EveryPixelBlackOrWhite(HRESULT* result);
+    // Whether every pixel is grey (of a page of three channels), or black or
+    // white: a held page's read a strip at a time, a streamed page's as its
+    // spool noted them. 0 too when the page could not be read (*result).
+    int EveryPixelIs(RowSpool::RowKind kind, HRESULT* result);
 
 private:
     const ImagePage& page;

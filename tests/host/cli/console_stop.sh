@@ -10,20 +10,11 @@ work=$1
 bin=$2
 rm -rf "$work"
 mkdir -p "$work/in"
-windows_name() { printf 'Z:%s' "${1//\//\\}"; }
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "$0")/../support/script_kit.sh"
 
 # Bitmaps of noise, 1200 x 1200, which take the PNG encoder about a second each.
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
-side=1200
-pixels=$((side * side * 3))
 for i in 1 2 3 4 5 6 7 8; do
-  {
-    printf 'BM'; le32 $((54 + pixels)); le32 0; le32 54
-    le32 40; le32 $side; le32 $side; printf '\x01\x00\x18\x00'; le32 0; le32 $pixels
-    le32 2835; le32 2835; le32 0; le32 0
-    head -c $pixels /dev/urandom
-  } >"$work/in/noise_$i.bmp"
+  noise_bmp 1200 1200 "$work/in/noise_$i.bmp"
 done
 
 wine "$bin/monohost.exe" --jobs 2 --accept --format png --settings-dir "$(windows_name "$work/settings")" \

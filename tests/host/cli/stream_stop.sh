@@ -11,21 +11,11 @@ work=$1
 bin=$2
 rm -rf "$work"
 mkdir -p "$work/in"
-windows_name() { printf 'Z:%s' "${1//\//\\}"; }
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "$0")/../support/script_kit.sh"
 
 # A bitmap of noise, 4000 x 3000: streamed with strips and a spool memory of
 # a megabyte, its PNG takes the encoder about a second.
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
-width=4000
-height=3000
-pixels=$((width * height * 3))
-{
-  printf 'BM'; le32 $((54 + pixels)); le32 0; le32 54
-  le32 40; le32 $width; le32 $height; printf '\x01\x00\x18\x00'; le32 0; le32 $pixels
-  le32 2835; le32 2835; le32 0; le32 0
-  head -c $pixels /dev/urandom
-} >"$work/in/noise.bmp"
+noise_bmp 4000 3000 "$work/in/noise.bmp"
 
 # Starts the run; returns once its image is filtered and being written, with
 # the folder's files as they were then in $work/during.

@@ -5,7 +5,6 @@
 // system's; and a picture that the decoder or the encoder could not hold
 // refused before any work, with the figure named.
 #include <gtest/gtest.h>
-#include <wincodec.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -25,61 +24,9 @@ struct CleanUp : testing::Environment {
 };
 testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
 
-std::wstring Wide(const std::string& text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
 std::string Text(const std::vector<unsigned char>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
-}
-
-// Row y of a picture, blue-green-red, made as it is needed.
-using RowMaker = std::function<void(int y, int width, unsigned char* row)>;
-
-// A picture written a strip at a time, never held whole by the test.
-int WriteStriped(const std::string& path, const GUID& container, int width, int height, const RowMaker& make)
-{
-    IWICImagingFactory* factory = TestFactory();
-    IWICStream* stream = nullptr;
-    IWICBitmapEncoder* encoder = nullptr;
-    IWICBitmapFrameEncode* frame = nullptr;
-    IPropertyBag2* properties = nullptr;
-    GUID format = GUID_WICPixelFormat24bppBGR;
-    HRESULT result = factory->CreateStream(&stream);
-    if (SUCCEEDED(result))
-        result = stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(result))
-        result = factory->CreateEncoder(container, nullptr, &encoder);
-    if (SUCCEEDED(result))
-        result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
-    if (SUCCEEDED(result))
-        result = encoder->CreateNewFrame(&frame, &properties);
-    if (SUCCEEDED(result))
-        result = frame->Initialize(properties);
-    if (SUCCEEDED(result))
-        result = frame->SetSize(UINT(width), UINT(height));
-    if (SUCCEEDED(result))
-        result = frame->SetPixelFormat(&format);
-    if (SUCCEEDED(result) && format != GUID_WICPixelFormat24bppBGR)
-        result = E_FAIL;
-    const int strip = 256;
-    std::vector<unsigned char> pixels(size_t(width) * 3 * strip);
-    for (int first = 0; first < height && SUCCEEDED(result); first += strip) {
-        const int rows = std::min(strip, height - first);
-        for (int y = 0; y < rows; ++y)
-            make(first + y, width, &pixels[size_t(y) * width * 3]);
-        result = frame->WritePixels(UINT(rows), UINT(width) * 3, UINT(width) * 3 * UINT(rows), pixels.data());
-    }
-    if (SUCCEEDED(result))
-        result = frame->Commit();
-    if (SUCCEEDED(result))
-        result = encoder->Commit();
-    for (IUnknown* object : std::initializer_list<IUnknown*>{properties, frame, encoder, stream})
-        if (object != nullptr)
-            object->Release();
-    return SUCCEEDED(result);
 }
 
 // Where the file's picture first differs from the module's transform of the
@@ -87,40 +34,18 @@ int WriteStriped(const std::string& path, const GUID& container, int width, int 
 // the transform's.
 std::string StripedDifference(const std::string& path, int width, int height, const RowMaker& make, int mode)
 {
-    IWICImagingFactory* factory = TestFactory();
-    IWICBitmapDecoder* decoder = nullptr;
-    IWICBitmapFrameDecode* frame = nullptr;
-    IWICFormatConverter* converter = nullptr;
-    UINT gotWidth = 0, gotHeight = 0;
-    HRESULT result = factory->CreateDecoderFromFilename(Wide(path).c_str(), nullptr, GENERIC_READ,
-                                                        WICDecodeMetadataCacheOnDemand, &decoder);
-    if (SUCCEEDED(result))
-        result = decoder->GetFrame(0, &frame);
-    if (SUCCEEDED(result))
-        result = frame->GetSize(&gotWidth, &gotHeight);
-    if (SUCCEEDED(result))
-        result = factory->CreateFormatConverter(&converter);
-    if (SUCCEEDED(result))
-        result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                       WICBitmapPaletteTypeCustom);
     std::string difference;
-    if (FAILED(result))
-        difference = "cannot be read back";
-    else if (gotWidth != UINT(width) || gotHeight != UINT(height))
-        difference = "size " + std::to_string(gotWidth) + " x " + std::to_string(gotHeight);
-    const int strip = 256;
-    std::vector<unsigned char> got(size_t(width) * 4 * strip);
-    for (int first = 0; first < height && difference.empty(); first += strip) {
-        const int rows = std::min(strip, height - first);
+    int gotWidth = 0, gotHeight = 0;
+    const int read = ReadStripedImage(path, 256, &gotWidth, &gotHeight, [&](int first, int rows,
+                                                                             const unsigned char* got) {
+        if (gotWidth != width || gotHeight != height) {
+            difference = "size " + std::to_string(gotWidth) + " x " + std::to_string(gotHeight);
+            return 0;
+        }
         TestImage made{width, rows, 3, std::vector<unsigned char>(size_t(width) * 3 * rows)};
         for (int y = 0; y < rows; ++y)
             make(first + y, width, &made.pixels[size_t(y) * width * 3]);
         const TestImage want = Transformed(made, mode, 0, 100);
-        const WICRect rect = {0, first, width, rows};
-        if (FAILED(converter->CopyPixels(&rect, UINT(width) * 4, UINT(got.size()), got.data()))) {
-            difference = "rows from " + std::to_string(first) + " cannot be read back";
-            break;
-        }
         for (size_t i = 0; i < size_t(width) * rows * 3 && difference.empty(); ++i) {
             const size_t pixel = i / 3;
             if (got[pixel * 4 + i % 3] != want.pixels[i])
@@ -128,11 +53,9 @@ std::string StripedDifference(const std::string& path, int width, int height, co
                              std::to_string(pixel % width) + " byte " + std::to_string(i % 3) + ": " +
                              std::to_string(got[pixel * 4 + i % 3]) + ", want " + std::to_string(want.pixels[i]);
         }
-    }
-    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder})
-        if (object != nullptr)
-            object->Release();
-    return difference;
+        return difference.empty() ? 1 : 0;
+    });
+    return read || !difference.empty() ? difference : "cannot be read back";
 }
 
 // Ramps that compress well and shift from row to row, so that a row put in
@@ -153,7 +76,7 @@ TEST(HostStreaming, APictureLargerThanTheHostOnceTookIsFilteredExactly)
     const int width = 9000, height = 8000;
     const std::string folder = FreshFolder("large");
     const std::string input = folder + "\\ramps.png", output = folder + "\\out.png";
-    ASSERT_TRUE(WriteStriped(input, GUID_ContainerFormatPng, width, height, Ramps));
+    ASSERT_TRUE(WriteStripedImage(input, width, height, Ramps));
     const HostRun run = RunHost({"--settings-dir", folder + "\\s", "--mode", "1", "--accept", input, output});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -303,7 +226,7 @@ TEST(HostStreaming, AStreamedBatchHoldsAFewStripsOfItsImages)
     const long long pixelBytes = 3LL * width * height;
     const std::string folder = FreshFolder("bounded");
     const std::string input = folder + "\\in.tif";
-    ASSERT_TRUE(WriteStriped(input, GUID_ContainerFormatTiff, width, height, Ramps));
+    ASSERT_TRUE(WriteStripedImage(input, width, height, Ramps));
     RunCounts counts[2];
     for (int streamed = 0; streamed < 2; ++streamed) {
         const std::string out = folder + (streamed ? "\\streamed" : "\\held");

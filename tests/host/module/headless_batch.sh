@@ -13,20 +13,12 @@ work=$1
 bin=$2
 rm -rf "$work"
 mkdir -p "$work/in"
-windows_name() { printf 'Z:%s' "${1//\//\\}"; }
-fail() { echo "FAILED: $*"; exit 1; }
+source "$(dirname "$0")/../support/script_kit.sh"
 [[ -n ${WINEPREFIX:-} ]] || fail "no Wine session: run the tests through scripts/test.sh"
 
 # Bitmaps of noise, 64 x 48.
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
-pixels=$((64 * 48 * 3))
 for i in 1 2 3 4; do
-  {
-    printf 'BM'; le32 $((54 + pixels)); le32 0; le32 54
-    le32 40; le32 64; le32 48; printf '\x01\x00\x18\x00'; le32 0; le32 $pixels
-    le32 2835; le32 2835; le32 0; le32 0
-    head -c $pixels /dev/urandom
-  } >"$work/in/noise_$i.bmp"
+  noise_bmp 64 48 "$work/in/noise_$i.bmp"
 done
 
 # A screen of our own, so that no other test's windows are counted.

@@ -3,6 +3,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -78,32 +79,60 @@ TestImage GradientImage(int width, int height)
     return image;
 }
 
+namespace {
+
+// An encoder's frame of a new file, to write pixels into, and its end.
+struct TestFrame {
+    IWICStream* stream = nullptr;
+    IWICBitmapEncoder* encoder = nullptr;
+    IWICBitmapFrameEncode* frame = nullptr;
+    IPropertyBag2* properties = nullptr;
+
+    HRESULT Open(IWICImagingFactory* factory, const std::string& path, const GUID& container, int width, int height)
+    {
+        HRESULT result = factory->CreateStream(&stream);
+        if (SUCCEEDED(result))
+            result = stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_WRITE);
+        if (SUCCEEDED(result))
+            result = factory->CreateEncoder(container, nullptr, &encoder);
+        if (SUCCEEDED(result))
+            result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+        if (SUCCEEDED(result))
+            result = encoder->CreateNewFrame(&frame, &properties);
+        if (SUCCEEDED(result))
+            result = frame->Initialize(properties);
+        if (SUCCEEDED(result))
+            result = frame->SetSize(width, height);
+        return result;
+    }
+    HRESULT Commit()
+    {
+        HRESULT result = frame->Commit();
+        if (SUCCEEDED(result))
+            result = encoder->Commit();
+        return result;
+    }
+    ~TestFrame()
+    {
+        for (IUnknown* object : std::initializer_list<IUnknown*>{properties, frame, encoder, stream})
+            if (object != nullptr)
+                object->Release();
+    }
+};
+
+}  // namespace
+
 int WriteTestImage(const std::string& path, const TestImage& image)
 {
     IWICImagingFactory* factory = TestFactory();
     const GUID* container = Container(path);
     if (factory == nullptr || container == nullptr)
         return 0;
-    IWICStream* stream = nullptr;
-    IWICBitmapEncoder* encoder = nullptr;
-    IWICBitmapFrameEncode* frame = nullptr;
+    TestFrame frame;
     IWICBitmap* bitmap = nullptr;
-    IPropertyBag2* properties = nullptr;
     const GUID source = image.channels == 4 ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     const UINT stride = UINT(image.width * image.channels);
-    HRESULT result = factory->CreateStream(&stream);
-    if (SUCCEEDED(result))
-        result = stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(result))
-        result = factory->CreateEncoder(*container, nullptr, &encoder);
-    if (SUCCEEDED(result))
-        result = encoder->Initialize(stream, WICBitmapEncoderNoCache);
-    if (SUCCEEDED(result))
-        result = encoder->CreateNewFrame(&frame, &properties);
-    if (SUCCEEDED(result))
-        result = frame->Initialize(properties);
-    if (SUCCEEDED(result))
-        result = frame->SetSize(image.width, image.height);
+    HRESULT result = frame.Open(factory, path, *container, image.width, image.height);
     if (SUCCEEDED(result))
         result = factory->CreateBitmapFromMemory(image.width, image.height, source, stride,
                                                  UINT(image.pixels.size()),
@@ -114,17 +143,77 @@ int WriteTestImage(const std::string& path, const TestImage& image)
         if (SUCCEEDED(result))
             result = palette->InitializeFromBitmap(bitmap, 256, FALSE);
         if (SUCCEEDED(result))
-            result = frame->SetPalette(palette);
+            result = frame.frame->SetPalette(palette);
         if (palette)
             palette->Release();
     }
     if (SUCCEEDED(result))
-        result = frame->WriteSource(bitmap, nullptr);
+        result = frame.frame->WriteSource(bitmap, nullptr);
     if (SUCCEEDED(result))
-        result = frame->Commit();
+        result = frame.Commit();
+    if (bitmap != nullptr)
+        bitmap->Release();
+    return SUCCEEDED(result);
+}
+
+int WriteStripedImage(const std::string& path, int width, int height, const RowMaker& make)
+{
+    IWICImagingFactory* factory = TestFactory();
+    const GUID* container = Container(path);
+    if (factory == nullptr || container == nullptr)
+        return 0;
+    TestFrame frame;
+    GUID format = GUID_WICPixelFormat24bppBGR;
+    HRESULT result = frame.Open(factory, path, *container, width, height);
     if (SUCCEEDED(result))
-        result = encoder->Commit();
-    for (IUnknown* object : std::initializer_list<IUnknown*>{bitmap, properties, frame, encoder, stream})
+        result = frame.frame->SetPixelFormat(&format);
+    if (SUCCEEDED(result) && format != GUID_WICPixelFormat24bppBGR)
+        result = E_FAIL;
+    const int strip = 256;
+    std::vector<unsigned char> pixels(size_t(width) * 3 * strip);
+    for (int first = 0; first < height && SUCCEEDED(result); first += strip) {
+        const int rows = std::min(strip, height - first);
+        for (int y = 0; y < rows; ++y)
+            make(first + y, width, &pixels[size_t(y) * width * 3]);
+        result = frame.frame->WritePixels(UINT(rows), UINT(width) * 3, UINT(width) * 3 * UINT(rows), pixels.data());
+    }
+    if (SUCCEEDED(result))
+        result = frame.Commit();
+    return SUCCEEDED(result);
+}
+
+int ReadStripedImage(const std::string& path, int strip, int* width, int* height, const StripTaker& take)
+{
+    IWICImagingFactory* factory = TestFactory();
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    UINT frameWidth = 0, frameHeight = 0;
+    HRESULT result = factory->CreateDecoderFromFilename(Wide(path).c_str(), nullptr, GENERIC_READ,
+                                                        WICDecodeMetadataCacheOnDemand, &decoder);
+    if (SUCCEEDED(result))
+        result = decoder->GetFrame(0, &frame);
+    if (SUCCEEDED(result))
+        result = frame->GetSize(&frameWidth, &frameHeight);
+    if (SUCCEEDED(result))
+        result = factory->CreateFormatConverter(&converter);
+    if (SUCCEEDED(result))
+        result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                       nullptr, 0, WICBitmapPaletteTypeCustom);
+    *width = int(frameWidth);
+    *height = int(frameHeight);
+    const UINT rows = std::min(UINT(std::max(strip, 1)), frameHeight);
+    std::vector<unsigned char> bgra(size_t(frameWidth) * rows * 4);
+    for (UINT first = 0; first < frameHeight && SUCCEEDED(result); first += rows) {
+        const UINT count = std::min(rows, frameHeight - first);
+        // The whole picture at once where the strip holds it.
+        const WICRect rect = {0, INT(first), INT(frameWidth), INT(count)};
+        result = converter->CopyPixels(count == frameHeight ? nullptr : &rect, frameWidth * 4,
+                                       frameWidth * 4 * count, bgra.data());
+        if (SUCCEEDED(result) && !take(int(first), int(count), bgra.data()))
+            result = E_ABORT;
+    }
+    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder})
         if (object != nullptr)
             object->Release();
     return SUCCEEDED(result);
@@ -132,33 +221,15 @@ int WriteTestImage(const std::string& path, const TestImage& image)
 
 int ReadTestImage(const std::string& path, int channels, TestImage* image)
 {
-    IWICImagingFactory* factory = TestFactory();
-    IWICBitmapDecoder* decoder = nullptr;
-    IWICBitmapFrameDecode* frame = nullptr;
-    IWICFormatConverter* converter = nullptr;
-    UINT width = 0, height = 0;
-    HRESULT result = factory->CreateDecoderFromFilename(Wide(path).c_str(), nullptr, GENERIC_READ,
-                                                        WICDecodeMetadataCacheOnDemand, &decoder);
-    if (SUCCEEDED(result))
-        result = decoder->GetFrame(0, &frame);
-    if (SUCCEEDED(result))
-        result = frame->GetSize(&width, &height);
-    if (SUCCEEDED(result))
-        result = factory->CreateFormatConverter(&converter);
-    if (SUCCEEDED(result))
-        result = converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
-                                       nullptr, 0, WICBitmapPaletteTypeCustom);
-    std::vector<unsigned char> bgra(size_t(width) * height * 4);
-    if (SUCCEEDED(result))
-        result = converter->CopyPixels(nullptr, width * 4, UINT(bgra.size()), bgra.data());
-    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder})
-        if (object != nullptr)
-            object->Release();
-    if (FAILED(result))
+    TestImage read = {0, 0, channels, {}};
+    if (!ReadStripedImage(path, INT_MAX, &read.width, &read.height,
+                          [&](int, int rows, const unsigned char* bgra) {
+                              for (size_t i = 0; i < size_t(read.width) * size_t(rows) * 4; i += 4)
+                                  read.pixels.insert(read.pixels.end(), bgra + i, bgra + i + channels);
+                              return 1;
+                          }))
         return 0;
-    *image = TestImage{int(width), int(height), channels, {}};
-    for (size_t i = 0; i < bgra.size(); i += 4)
-        image->pixels.insert(image->pixels.end(), &bgra[i], &bgra[i] + channels);
+    *image = read;
     return 1;
 }
 

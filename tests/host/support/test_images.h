@@ -3,6 +3,7 @@
 // code), and plain file helpers.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ TestImage GradientImage(int width, int height);
 int WriteTestImage(const std::string& path, const TestImage& image);
 // Decoded to 32-bit blue-green-red-alpha and kept with `channels` bytes a pixel.
 int ReadTestImage(const std::string& path, int channels, TestImage* image);
+// A picture too large for a test to hold, written a strip of rows at a time
+// (`make(y, width, row)` gives row y, blue-green-red) and read back so
+// (`take(first, rows, bgra)` is given each strip of `strip` rows decoded to
+// blue-green-red-alpha; 0 from it ends the read). 1 when done.
+using RowMaker = std::function<void(int y, int width, unsigned char* row)>;
+using StripTaker = std::function<int(int first, int rows, const unsigned char* bgra)>;
+int WriteStripedImage(const std::string& path, int width, int height, const RowMaker& make);
+int ReadStripedImage(const std::string& path, int strip, int* width, int* height, const StripTaker& take);
 // The pixels the module's transform makes of these, with these settings.
 TestImage Transformed(const TestImage& image, int mode, int hue, int saturation);
 
