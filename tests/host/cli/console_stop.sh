@@ -26,16 +26,7 @@ for ((tick = 0; tick < 1200; ++tick)); do
   sleep 0.05
 done
 grep -q saved "$work/stdout" || fail "no image was written: $(cat "$work/stderr")"
-kill -INT $host
-for ((tick = 0; tick < 600; ++tick)); do
-  kill -0 $host 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 $host 2>/dev/null; then
-  kill -KILL $host
-  fail "monohost did not end within 30 s of Ctrl+C"
-fi
-wait $host
+stop_and_wait $host INT
 status=$?
 echo "exit status $status"
 cat "$work/stdout" "$work/stderr"

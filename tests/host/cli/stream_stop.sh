@@ -36,21 +36,8 @@ start_run() {
   ls "$work/out" >"$work/during"
 }
 
-wait_end() {
-  for ((tick = 0; tick < 600; ++tick)); do
-    kill -0 $host 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 $host 2>/dev/null; then
-    kill -KILL $host
-    fail "monohost did not end within 30 s"
-  fi
-  wait $host
-}
-
 start_run
-kill -INT $host
-wait_end
+stop_and_wait $host INT
 status=$?
 echo "exit status $status; in the output folder at the Ctrl+C: $(tr '\n' ' ' <"$work/during")"
 cat "$work/stdout" "$work/stderr"
