@@ -182,6 +182,10 @@ std::wstring StreamRefusal(const StreamCost& cost, const AddressSpace& space, Im
     const std::wstring holder = L"the " + WidenNote(ContainerName(decoderLarger ? input : output)) +
                                 (decoderLarger ? L" decoder" : L" encoder");
     const std::wstring ofThem = pictures.size() == 1 ? L" of it" : L" of them";
+    for (const PictureLayout& picture : pictures)
+        if (picture.width > streamedWidthMost)
+            return Subject(pictures) + L" too large for this host: rows of " + std::to_wstring(picture.width) +
+                   L" pixels are wider than the " + std::to_wstring(streamedWidthMost) + L" it streams";
     if (block > space.largest)
         return Subject(pictures) + L" too large for this host: " + holder + L" holds " + MiBText(block) + ofThem +
                L" in one block, and the largest free block of the address space is " + MiBText(space.largest);

@@ -26,6 +26,11 @@ struct StreamSizes {
     long long sourceStrip = 4LL << 20;
     long long writerStrip = 8LL << 20;
 };
+// A streamed picture's rows are at most this many pixels wide: every buffer of
+// monohost's, the module's and the codecs' holds whole rows, a few
+// megabytes each at this width.
+const long long streamedWidthMost = 1LL << 20;
+
 // Each at most `bytes`, so that a test streams a small image in many strips.
 StreamSizes SmallStreamSizes(long long bytes);
 

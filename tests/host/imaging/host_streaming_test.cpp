@@ -304,33 +304,40 @@ std::string TiffHeader(int width, int height)
 struct RefusalCase {
     const char* name;
     std::string file;
+    const char* input;  // its extension
     const char* output;
-    const char* cause;  // what the refusal's line says before the largest free block, or the failure's start
-    long long holds;    // MiB that decoder or encoder holds; 0: not refused, the file is read and found damaged
+    const char* cause;  // what the refusal's line says before the largest free block, or the whole line
+    long long holds;    // MiB that decoder or encoder holds; 0: no figure of the address space follows
 };
 
 TEST(HostStreaming, APictureTooLargeForTheDecoderOrEncoderIsRefusedBeforeAnyWork)
 {
     const RefusalCase cases[] = {
-        {"png", PngHeader(100000, 100000), ".png",
+        {"png", PngHeader(100000, 100000), ".png", ".png",
          "100000 x 100000 pixels is too large for this host: the PNG decoder holds 28611 MiB of it in one block",
          28611},
-        {"jpg", JpegHeader(60000, 60000), ".jpg",
+        {"jpg", JpegHeader(60000, 60000), ".jpg", ".jpg",
          "60000 x 60000 pixels is too large for this host: the JPEG decoder holds 10300 MiB of it in one block",
          10300},
-        {"bmp", BmpHeader(30000, 30000), ".png",
+        {"bmp", BmpHeader(30000, 30000), ".bmp", ".png",
          "30000 x 30000 pixels is too large for this host: the BMP decoder holds 2575 MiB of it in one block", 2575},
-        {"gif", GifHeader(40000, 40000, 2), ".gif",
+        {"gif", GifHeader(40000, 40000, 2), ".gif", ".gif",
          "its 2 pictures are too large for this host: the GIF decoder holds 3052 MiB of them in one block", 3052},
         // The TIFF decoder reads an uncompressed strip as asked; the TIFF
         // encoder holds a little more than the whole image.
-        {"tif", TiffHeader(30000, 30000), ".tif",
+        {"tif", TiffHeader(30000, 30000), ".tif", ".tif",
          "30000 x 30000 pixels is too large for this host: the TIFF encoder holds 2833 MiB of it in one block", 2833},
-        {"fits", PngHeader(8000, 8000), ".png", "cannot be read: the file is damaged or truncated", 0},
+        // Every buffer holds whole rows: a row of two million pixels would be
+        // tens of megabytes in each.
+        {"wide", BmpHeader(2000000, 10), ".bmp", ".png",
+         "2000000 x 10 pixels is too large for this host: rows of 2000000 pixels are wider than the 1048576 it "
+         "streams",
+         0},
+        {"fits", PngHeader(8000, 8000), ".png", ".png", "cannot be read: the file is damaged or truncated", 0},
     };
     const std::string folder = FreshFolder("refused");
     for (const RefusalCase& c : cases) {
-        const std::string input = folder + "\\" + c.name + "." + (c.holds == 0 ? "png" : c.name);
+        const std::string input = folder + "\\" + c.name + c.input;
         const std::string output = folder + "\\out_" + c.name + c.output;
         const std::string settings = folder + "\\settings_" + c.name;
         ASSERT_TRUE(PutFileBytes(input, c.file)) << c.name;
