@@ -126,16 +126,17 @@ int StripRows(int width, int height, int bytesPerPixel, long long bytes)
 // Measured by reserving, not by VirtualQuery: Wine reports the upper half of
 // a large address aware process's space as reserved, and hands it out all
 // the same (under Wine 8, 987 MiB "free" in one piece beside 2015 MiB
-// "reserved", of which a 1.8 GiB block could be had). Blocks below the
-// granularity of the search are not counted.
+// "reserved", of which a 1.8 GiB block could be had). Only blocks of 64 MiB
+// and more are counted, and taken while they are counted: the smaller ones
+// stay free for whatever else runs meanwhile.
 AddressSpace MeasureAddressSpace()
 {
-    const long long granularity = 16 * mebibyte;
+    const long long granularity = 16 * mebibyte, smallest = 64 * mebibyte;
     AddressSpace space = {0, 0};
     std::vector<void*> taken;
     for (;;) {
         const long long size = LargestReservable(granularity);
-        void* block = size > 0 ? VirtualAlloc(nullptr, SIZE_T(size), MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+        void* block = size >= smallest ? VirtualAlloc(nullptr, SIZE_T(size), MEM_RESERVE, PAGE_NOACCESS) : nullptr;
         if (block == nullptr)
             break;
         taken.push_back(block);
