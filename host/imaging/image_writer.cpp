@@ -327,7 +327,7 @@ HRESULT WriteStreamedFile(IWICImagingFactory* factory, const wchar_t* temporary,
                                                    FILE_ATTRIBUTE_NORMAL, nullptr),
                                        settings.fault, file.Out());
     if (SUCCEEDED(result))
-        result = FaultedFileStream(CreateScratchFile(FolderOf(path), L"mhe"), settings.fault, scratch.Out());
+        result = FaultedFileStream(CreateScratchFile(FolderOf(path), L"mhw"), settings.fault, scratch.Out());
     std::vector<EncodedPage> written;
     std::vector<TiffPageChoice> choices;
     std::vector<std::string> notKept;

@@ -15,7 +15,9 @@ std::wstring FolderOf(const std::wstring& path);
 int IsSameFile(const std::wstring& first, const std::wstring& second);
 // Creates the folder and its parents when missing; 1 when it exists then.
 int MakeFolder(const std::wstring& folder, std::wstring* error);
-// A new file of its own in `folder` (named PREFIXxxxx.tmp), open for reading
-// and writing and deleted when its handle is closed, however the process
-// ends; INVALID_HANDLE_VALUE, with the last error set, when none can be made.
+// A new file of its own in `folder` (named PREFIXxxxx.tmp, xxxx hex digits),
+// open for reading and writing and deleted when its handle is closed,
+// however the process ends; INVALID_HANDLE_VALUE, with the last error set,
+// when none can be made. A prefix of "mh" and a letter that is no hex digit
+// keeps its names apart from the temporary outputs' "mh" and four digits.
 HANDLE CreateScratchFile(const std::wstring& folder, const wchar_t* prefix);

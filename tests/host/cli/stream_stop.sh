@@ -55,6 +55,6 @@ sleep 1
 echo "in the output folder when killed: $(tr '\n' ' ' <"$work/during")"
 echo "left after the kill: $(ls "$work/out" | tr '\n' ' ')"
 grep -qi '^mhs.*\.tmp$' "$work/during" || fail "no spool file when the process was killed"
-ls "$work/out" | grep -qi '^mh[se].*\.tmp$' && fail "a spool or scratch file outlived the process"
+ls "$work/out" | grep -qi '^mh[sw].*\.tmp$' && fail "a spool or scratch file outlived the process"
 rm -rf "$work"
 echo "passed"
