@@ -115,71 +115,75 @@ SecondDirectory ReadSecondDirectory(const Bytes& exif)
     return read;
 }
 
+// A camera's EXIF data (with a thumbnail) as the container code reads it
+// from an input; *notes gets what it named.
+ImageMetadata CameraMetadata(int orientation, std::vector<std::string>* notes)
+{
+    size_t linkAt = 0;
+    const std::string camera = CameraExif(orientation, "ZQ Camera", 300, &linkAt);
+    ImageMetadata metadata = {};
+    metadata.pages.resize(1);
+    int read = 0;
+    Resolution resolution;
+    MetadataNotes named;
+    if (!RebuildExif(Span(camera), &metadata.exif, &read, &resolution, &named, &metadata.exifThumbnail))
+        metadata.exif.clear();
+    *notes = named.Lines();
+    return metadata;
+}
+
 TEST(ExifThumbnail, ItTakesThePlaceOfTheInputsThumbnail)
 {
     const std::string jpeg = Thumbnail(Halves(400, 300, 3, 0));
     ASSERT_FALSE(jpeg.empty());
-    {
-        const int big = 0;
-        size_t linkAt = 0;
-        const std::string camera = CameraExif(6, "ZQ Camera", 300, &linkAt);
-        ImageMetadata metadata = {};
-        metadata.pages.resize(1);
-        int orientation = 0;
-        Resolution resolution;
-        MetadataNotes notes;
-        ASSERT_TRUE(RebuildExif(Span(camera), &metadata.exif, &orientation, &resolution, &notes,
-                                &metadata.exifThumbnail));
-        EXPECT_EQ(metadata.exifThumbnail, 1) << big;
-        EXPECT_TRUE(notes.Lines().empty()) << big << ": " << notes.Lines().front();
-        const Bytes plain = metadata.exif;
-        metadata.thumbnail = Bytes(jpeg.begin(), jpeg.end());
+    std::vector<std::string> notes;
+    ImageMetadata metadata = CameraMetadata(6, &notes);
+    ASSERT_FALSE(metadata.exif.empty());
+    EXPECT_EQ(metadata.exifThumbnail, 1);
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    int orientation = 0;
+    Resolution resolution;
+    const Bytes plain = metadata.exif;
+    metadata.thumbnail = Bytes(jpeg.begin(), jpeg.end());
 
-        std::vector<std::string> notKept;
-        const Bytes carried = CarriedExif(metadata, SIZE_MAX, &notKept);
-        EXPECT_TRUE(notKept.empty()) << big;
-        int orientationAgain = 0;
-        Resolution resolutionAgain;
-        ASSERT_TRUE(ReadExif(SpanOf(carried), &orientationAgain, &resolutionAgain)) << big;
-        EXPECT_EQ(orientationAgain, 6) << big;
-        const SecondDirectory second = ReadSecondDirectory(carried);
-        ASSERT_TRUE(second.found) << big;
-        EXPECT_EQ(second.compression, 6u) << big;
-        ASSERT_LE(size_t(second.at) + second.length, carried.size()) << big;
-        EXPECT_EQ(std::string(carried.begin() + second.at, carried.begin() + second.at + second.length), jpeg) << big;
-        // Read again, the new thumbnail goes as the old one did, and the rest is what it was.
-        Bytes again;
-        int thumbnail = 0;
-        MetadataNotes none;
-        ASSERT_TRUE(RebuildExif(SpanOf(carried), &again, &orientation, &resolution, &none, &thumbnail)) << big;
-        EXPECT_EQ(thumbnail, 1) << big;
-        EXPECT_TRUE(again == plain) << big;
+    std::vector<std::string> notKept;
+    const Bytes carried = CarriedExif(metadata, SIZE_MAX, &notKept);
+    EXPECT_TRUE(notKept.empty());
+    int orientationAgain = 0;
+    Resolution resolutionAgain;
+    ASSERT_TRUE(ReadExif(SpanOf(carried), &orientationAgain, &resolutionAgain));
+    EXPECT_EQ(orientationAgain, 6);
+    const SecondDirectory second = ReadSecondDirectory(carried);
+    ASSERT_TRUE(second.found);
+    EXPECT_EQ(second.compression, 6u);
+    ASSERT_LE(size_t(second.at) + second.length, carried.size());
+    EXPECT_EQ(std::string(carried.begin() + second.at, carried.begin() + second.at + second.length), jpeg);
+    // Read again, the new thumbnail goes as the old one did, and the rest is what it was.
+    Bytes again;
+    int thumbnail = 0;
+    MetadataNotes none;
+    ASSERT_TRUE(RebuildExif(SpanOf(carried), &again, &orientation, &resolution, &none, &thumbnail));
+    EXPECT_EQ(thumbnail, 1);
+    EXPECT_TRUE(again == plain);
 
-        // No room for it in a JPEG's segment: the EXIF data goes without, and says so.
-        notKept.clear();
-        EXPECT_TRUE(CarriedExif(metadata, plain.size() + 10, &notKept) == plain) << big;
-        ASSERT_EQ(notKept.size(), 1u) << big;
-        EXPECT_NE(notKept[0].find("the EXIF thumbnail"), std::string::npos) << big;
-        // None made (an image written without its pixels at hand): said too.
-        metadata.thumbnail.clear();
-        notKept.clear();
-        EXPECT_TRUE(CarriedExif(metadata, SIZE_MAX, &notKept) == plain) << big;
-        EXPECT_EQ(notKept.size(), 1u) << big;
-    }
+    // No room for it in a JPEG's segment: the EXIF data goes without, and says so.
+    notKept.clear();
+    EXPECT_TRUE(CarriedExif(metadata, plain.size() + 10, &notKept) == plain);
+    ASSERT_EQ(notKept.size(), 1u);
+    EXPECT_NE(notKept[0].find("the EXIF thumbnail"), std::string::npos);
+    // None made (an image written without its pixels at hand): said too.
+    metadata.thumbnail.clear();
+    notKept.clear();
+    EXPECT_TRUE(CarriedExif(metadata, SIZE_MAX, &notKept) == plain);
+    EXPECT_EQ(notKept.size(), 1u);
 }
 
 TEST(ExifThumbnail, JpegAndPngOutputsCarryIt)
 {
     const std::string jpeg = Thumbnail(Halves(400, 300, 3, 0));
-    size_t linkAt = 0;
-    const std::string camera = CameraExif(1, "ZQ Camera", 300, &linkAt);
-    ImageMetadata metadata = {};
-    metadata.pages.resize(1);
-    int orientation = 0;
-    Resolution resolution;
-    MetadataNotes notes;
-    ASSERT_TRUE(
-        RebuildExif(Span(camera), &metadata.exif, &orientation, &resolution, &notes, &metadata.exifThumbnail));
+    std::vector<std::string> notes;
+    ImageMetadata metadata = CameraMetadata(1, &notes);
+    ASSERT_FALSE(metadata.exif.empty());
     metadata.thumbnail = Bytes(jpeg.begin(), jpeg.end());
     const struct {
         ImageContainer output;
