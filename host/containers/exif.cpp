@@ -172,10 +172,12 @@ int ReadDirectories(Rebuild* rebuild, uint32_t first)
     return 1;
 }
 
-void NameWhatIsLeftOut(const Rebuild& rebuild, MetadataNotes* notes)
+void NameWhatIsLeftOut(const Rebuild& rebuild, int* thumbnail, MetadataNotes* notes)
 {
     const std::string before = "a picture of the image before filtering";
-    if (rebuild.thumbnail)
+    if (thumbnail != nullptr)
+        *thumbnail = rebuild.thumbnail;
+    else if (rebuild.thumbnail)
         notes->Add("the EXIF thumbnail, " + before + ", is not kept");
     if (rebuild.secondDirectory)
         notes->Add("the EXIF data's second directory is not kept");
@@ -297,7 +299,8 @@ int ReadExif(ByteSpan exif, int* orientation, Resolution* resolution)
     return 1;
 }
 
-int RebuildExif(ByteSpan exif, Bytes* rebuilt, int* orientation, Resolution* resolution, MetadataNotes* notes)
+int RebuildExif(ByteSpan exif, Bytes* rebuilt, int* orientation, Resolution* resolution, MetadataNotes* notes,
+                int* thumbnail)
 {
     Rebuild rebuild;
     rebuild.exif = exif;
@@ -307,7 +310,7 @@ int RebuildExif(ByteSpan exif, Bytes* rebuilt, int* orientation, Resolution* res
     *resolution = Resolution{0, 0, 0};
     if (!ReadTiffHeader(exif, &rebuild.bigEndian, &first) || !ReadDirectories(&rebuild, first))
         return 0;
-    NameWhatIsLeftOut(rebuild, notes);
+    NameWhatIsLeftOut(rebuild, thumbnail, notes);
     const int anything = std::any_of(std::begin(rebuild.kept), std::end(rebuild.kept),
                                      [](const std::vector<TiffWriteEntry>& entries) { return !entries.empty(); });
     Bytes made = Header(rebuild.bigEndian);
@@ -342,4 +345,64 @@ Bytes OrientationExif(int orientation)
     PutLe16(&value, uint32_t(orientation));
     AppendTiffIfd(&exif, 0, {TiffWriteEntry{274, TiffShort, 1, value}}, 0);
     return exif;
+}
+
+Bytes CarriedExif(const ImageMetadata& metadata, size_t most, std::vector<std::string>* notKept)
+{
+    Bytes exif = metadata.exif;
+    // EXIF data too large to carry at all is named as such by the caller.
+    if (exif.empty() || !metadata.exifThumbnail || exif.size() > most)
+        return exif;
+    Bytes withThumbnail;
+    if (AddExifThumbnail(exif, SpanOf(metadata.thumbnail), &withThumbnail) && withThumbnail.size() <= most)
+        exif.swap(withThumbnail);
+    else
+        notKept->push_back("the EXIF thumbnail (a picture of the image before filtering)");
+    return exif;
+}
+
+int AddExifThumbnail(const Bytes& exif, ByteSpan jpeg, Bytes* withThumbnail)
+{
+    int bigEndian = 0;
+    uint32_t first = 0;
+    TiffIfd ifd0;
+    if (jpeg.size == 0 || !ReadTiffHeader(SpanOf(exif), &bigEndian, &first) ||
+        !ReadTiffIfd(SpanOf(exif), bigEndian, first, &ifd0) || ifd0.next != 0)
+        return 0;
+    Bytes made = exif;
+    if (made.size() % 2 != 0)
+        made.push_back(0);
+    const uint64_t jpegAt = made.size();
+    if (jpegAt + jpeg.size > UINT32_MAX)
+        return 0;
+    Append(&made, jpeg);
+    const auto number = [bigEndian](uint32_t value, int bytes) {
+        Bytes put;
+        if (bytes == 2)
+            Put16(&put, value, bigEndian);
+        else
+            Put32(&put, value, bigEndian);
+        return put;
+    };
+    const auto rational = [bigEndian](uint32_t numerator) {
+        Bytes put;
+        Put32(&put, numerator, bigEndian);
+        Put32(&put, 1, bigEndian);
+        return put;
+    };
+    // What the second directory of a camera's EXIF data holds beside its
+    // thumbnail: the JPEG coding, and the resolution it is to be shown at.
+    const uint32_t at = AppendTiffIfd(&made, bigEndian,
+                                      {TiffWriteEntry{259, TiffShort, 1, number(6, 2)},
+                                       TiffWriteEntry{282, TiffRational, 1, rational(72)},
+                                       TiffWriteEntry{283, TiffRational, 1, rational(72)},
+                                       TiffWriteEntry{296, TiffShort, 1, number(2, 2)},
+                                       TiffWriteEntry{513, TiffLong, 1, number(uint32_t(jpegAt), 4)},
+                                       TiffWriteEntry{514, TiffLong, 1, number(uint32_t(jpeg.size), 4)}},
+                                      0);
+    if (at == 0)
+        return 0;
+    Patch32(&made, ifd0.nextAt, at, bigEndian);
+    withThumbnail->swap(made);
+    return 1;
 }

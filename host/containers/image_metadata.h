@@ -85,6 +85,11 @@ struct ImageMetadata {
     ImageContainer container;
     std::vector<PageMetadata> pages;  // one a picture the decoder found, in its order
     Bytes exif;                       // JPEG APP1 Exif or PNG eXIf: the TIFF-structured body
+    // The input's EXIF data had a thumbnail, left out as a picture of the
+    // image before filtering; and the one made of the filtered picture to go
+    // in its place (a JPEG stream), where the writer made one.
+    int exifThumbnail;
+    Bytes thumbnail;
     std::vector<Bytes> jpegSegments;  // JPEG: XMP, comments, IPTC; whole segments from the marker on
     std::vector<Bytes> pngChunks;     // PNG: the chunks carried into a PNG, whole
     BackgroundColour background;      // PNG bKGD

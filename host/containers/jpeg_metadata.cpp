@@ -75,7 +75,7 @@ void ReadExifSegment(ByteSpan payload, ImageMetadata* metadata, Resolution* exif
     int orientation = 0;
     if (!metadata->exif.empty()) {
         notes->Add("a second EXIF segment is not kept", "EXIF segments after the first are not kept");
-    } else if (!RebuildExif(body, &metadata->exif, &orientation, exifResolution, notes)) {
+    } else if (!RebuildExif(body, &metadata->exif, &orientation, exifResolution, notes, &metadata->exifThumbnail)) {
         notes->Add("the EXIF data is damaged and is not kept");
     } else {
         metadata->pages[0].orientation = orientation;
@@ -224,7 +224,7 @@ int WriteJpegMetadata(const ImageMetadata& metadata, ByteSpan encoded, Bytes* sp
         return 0;
     const PageMetadata& page = metadata.pages[0];
     std::vector<Bytes> segments;
-    Bytes exif = metadata.exif;
+    Bytes exif = CarriedExif(metadata, segmentMost - 6, notKept);
     if (exif.size() + 6 > segmentMost) {
         notKept->push_back("the EXIF data (too large for a JPEG segment)");
         exif.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -197,7 +198,7 @@ void TakeExif(ByteSpan exif, const std::string& text, ImageMetadata* metadata, M
             notes->Add("a second eXIf chunk is not kept", "eXIf chunks after the first are not kept");
         else
             notes->Add("the EXIF data" + in + ", a second copy, is not kept");
-    } else if (!RebuildExif(exif, &metadata->exif, &orientation, &ignored, notes)) {
+    } else if (!RebuildExif(exif, &metadata->exif, &orientation, &ignored, notes, &metadata->exifThumbnail)) {
         notes->Add("the EXIF data" + in + " is damaged and is not kept");
     } else {
         metadata->pages[0].orientation = orientation;
@@ -420,8 +421,8 @@ int SplicePng(const ImageMetadata& metadata, ByteSpan encoded, Bytes* spliced, s
     if (srgbLeft)
         notKept->push_back("the PNG's sRGB chunk (the colour profile names the colour space, and a PNG holds one "
                            "of the two)");
-    const Bytes exif =
-        !metadata.exif.empty() || page.orientation == 0 ? metadata.exif : OrientationExif(page.orientation);
+    const Bytes exif = !metadata.exif.empty() || page.orientation == 0 ? CarriedExif(metadata, SIZE_MAX, notKept)
+                                                                       : OrientationExif(page.orientation);
     if (!exif.empty())
         chunks.push_back(PngChunk("eXIf", SpanOf(exif)));
     if (metadata.modified) {

@@ -10,6 +10,7 @@
 #include "host/containers/tiff_compression.h"
 #include "host/containers/tiff_recompress.h"
 #include "host/imaging/com_ref.h"
+#include "host/imaging/exif_thumbnail.h"
 #include "host/imaging/file_splice.h"
 #include "host/imaging/file_stream.h"
 #include "host/imaging/frame_encoder.h"
@@ -434,7 +435,17 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
     // then the code that the tests run here.
     std::vector<std::string> notKept;
     int carried = 0;
+    ImageMetadata thumbnailed;
     try {
+        // The input's thumbnail showed the picture before filtering; the
+        // EXIF data of a JPEG or a PNG gets one of the filtered picture.
+        if ((type->kind == ContainerJpeg || type->kind == ContainerPng) && metadata->exifThumbnail &&
+            !metadata->exif.empty()) {
+            thumbnailed = *metadata;
+            const ImagePage& page = image.pages[0];
+            MakeExifThumbnail(page.pixels.data(), page.width, page.height, page.channels, &thumbnailed.thumbnail);
+            metadata = &thumbnailed;
+        }
         carried = CarryMetadata(*metadata, type->kind, written, SpanOf(encoded), &spliced, &notKept);
     } catch (const std::bad_alloc&) {
         *error = L"cannot be written: not enough memory for the metadata";

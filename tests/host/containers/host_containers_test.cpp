@@ -97,6 +97,7 @@ struct JpegReadCase {
     size_t segmentsKept;
     int exifKept;
     std::vector<const char*> notes;
+    int thumbnail = 0;  // a thumbnail left out of the EXIF data, to be made anew of the filtered picture
 };
 
 std::vector<JpegReadCase> JpegReadCases()
@@ -117,9 +118,8 @@ std::vector<JpegReadCase> JpegReadCases()
     return {
         {"camera", Jpeg({ExifSegment(Camera(6, 300)), xmp, IccPiece(1, 2, profile.substr(0, 65519)),
                          IccPiece(2, 2, profile.substr(65519)), comment}),
-         6, 300, 70000, 2, 1, {"EXIF thumbnail"}},
-        {"JFIF density before EXIF's", Jpeg({Jfif(1, 72), ExifSegment(Camera(1, 300))}), 1, 72, 0, 0, 1,
-         {"EXIF thumbnail"}},
+         6, 300, 70000, 2, 1, {}, 1},
+        {"JFIF density before EXIF's", Jpeg({Jfif(1, 72), ExifSegment(Camera(1, 300))}), 1, 72, 0, 0, 1, {}, 1},
         {"JFIF in dots a centimetre", Jpeg({Jfif(2, 118)}), 0, 118 * 2.54, 0, 0, 0, {}},
         {"JFIF aspect only", Jpeg({Jfif(0, 1)}), 0, 0, 0, 0, 0, {}},
         {"profile pieces out of order",
@@ -135,7 +135,7 @@ std::vector<JpegReadCase> JpegReadCases()
         {"EXIF directory outside", Jpeg({ExifSegment(exifOutside), comment}), 0, 0, 0, 1, 0,
          {"the EXIF data is damaged"}},
         {"EXIF sub-directory outside", Jpeg({ExifSegment(subOutside)}), 6, 300, 0, 0, 1,
-         {"EXIF thumbnail", "the EXIF data's EXIF directory (camera settings and dates) is damaged and is not kept"}},
+         {"the EXIF data's EXIF directory (camera settings and dates) is damaged and is not kept"}, 1},
         {"second EXIF segment", Jpeg({ExifSegment(Text(OrientationExif(3))), ExifSegment(Camera(6, 300))}), 3, 0, 0, 0,
          1, {"a second EXIF segment is not kept"}},
         {"length past the end", "\xFF\xD8" + comment + Literal("\xFF\xE1\xEA\x60" "Exif"), 0, 0, 0, 1, 0,
@@ -168,6 +168,7 @@ TEST(HostContainers, JpegSegmentsAreReadOrNamed)
         EXPECT_EQ(page.profile.size(), c.profileBytes) << c.name;
         EXPECT_EQ(metadata.jpegSegments.size(), c.segmentsKept) << c.name;
         EXPECT_EQ(!metadata.exif.empty(), c.exifKept) << c.name;
+        EXPECT_EQ(metadata.exifThumbnail, c.thumbnail) << c.name;
         ExpectNotes(notes, c.notes, c.name);
     }
 }
@@ -189,6 +190,7 @@ struct PngReadCase {
     int orientation;
     int profileInDecoder;
     std::vector<const char*> notes;
+    int thumbnail = 0;  // a thumbnail left out of the EXIF data, to be made anew of the filtered picture
 };
 
 std::vector<PngReadCase> PngReadCases()
@@ -203,7 +205,7 @@ std::vector<PngReadCase> PngReadCases()
          Png({{"pHYs", Literal("\0\0\x2E\x23\0\0\x2E\x23\x01")}, {"iCCP", iccp}, {"gAMA", Literal("\0\0\xB1\x8F")},
               {"tEXt", Literal("Title\0a title")}, {"zTXt", Literal("Comment\0\0") + StoredZlib("text")},
               {"iTXt", Literal("Title\0\0\0en\0Titel\0text")}, {"eXIf", Camera(6, 300)}}),
-         11811 * 0.0254, {"iCCP", "gAMA", "tEXt", "zTXt", "iTXt"}, 6, 1, {"EXIF thumbnail"}},
+         11811 * 0.0254, {"iCCP", "gAMA", "tEXt", "zTXt", "iTXt"}, 6, 1, {}, 1},
         {"check sum wrong", Png({}).substr(0, 33) + badCrc + Png({}).substr(33), 0, {}, 0, 0,
          {"the PNG's tEXt chunk at byte 33 is damaged"}},
         {"text without a keyword", Png({{"tEXt", Literal("\0a title")}}), 0, {}, 0, 0,
@@ -223,10 +225,9 @@ std::vector<PngReadCase> PngReadCases()
         {"EXIF damaged", Png({{"eXIf", Literal("II*\0\xFF\0\0\0")}}), 0, {}, 0, 0, {"the EXIF data is damaged"}},
         // Some image tools write the chunk twice: a copy loses nothing, a
         // second chunk that says otherwise is named.
-        {"EXIF twice, the same", Png({{"eXIf", Camera(6, 300)}, {"eXIf", Camera(6, 300)}}), 0, {}, 6, 0,
-         {"EXIF thumbnail"}},
+        {"EXIF twice, the same", Png({{"eXIf", Camera(6, 300)}, {"eXIf", Camera(6, 300)}}), 0, {}, 6, 0, {}, 1},
         {"EXIF twice, not the same", Png({{"eXIf", Camera(6, 300)}, {"eXIf", Camera(3, 300)}}), 0, {}, 6, 0,
-         {"EXIF thumbnail", "a second eXIf chunk is not kept"}},
+         {"a second eXIf chunk is not kept"}, 1},
         {"length past the end", tooLong, 0, {}, 0, 0, {"chunk at byte 33 is damaged: it and what follows"}},
         {"type not letters", Png({{"t3Xt", "x"}}), 0, {}, 0, 0, {"chunk at byte 33 is damaged: it and what follows"}},
     };
@@ -248,6 +249,7 @@ TEST(HostContainers, PngChunksAreReadOrNamed)
         EXPECT_EQ(kept, c.kept) << c.name;
         EXPECT_EQ(page.orientation, c.orientation) << c.name;
         EXPECT_EQ(page.profileInDecoder, c.profileInDecoder) << c.name;
+        EXPECT_EQ(metadata.exifThumbnail, c.thumbnail) << c.name;
         ExpectNotes(notes, c.notes, c.name);
     }
 }
@@ -467,7 +469,9 @@ TEST(HostContainers, SplicedJpegReadsBack)
     const std::string encoded = Jpeg({Jfif(1, 300), Segment(0xDB, "tables")});
     Bytes spliced;
     ASSERT_TRUE(CarryMetadata(metadata, ContainerJpeg, {EncodedPage{4, 4, -1, 3}}, Span(encoded), &spliced, &notKept));
-    EXPECT_EQ(Joined(notKept), "");
+    // The camera's thumbnail showed the picture before filtering; with none
+    // made of the filtered one, it is named.
+    EXPECT_EQ(Joined(notKept), "the EXIF thumbnail (a picture of the image before filtering)\n");
     const std::vector<JpegSegment> segments = JpegSegments(Text(spliced));
     std::vector<int> markers;
     for (const JpegSegment& segment : segments)
@@ -484,6 +488,7 @@ TEST(HostContainers, SplicedJpegReadsBack)
     // EXIF data beyond a segment's 64 KiB: the orientation alone goes in.
     ImageMetadata large = metadata;
     large.exif.resize(70000);
+    notKept.clear();
     ASSERT_TRUE(CarryMetadata(large, ContainerJpeg, {EncodedPage{4, 4, -1, 3}}, Span(encoded), &spliced, &notKept));
     EXPECT_EQ(Joined(notKept), "the EXIF data (too large for a JPEG segment)\n");
     EXPECT_EQ(ExifOrientation(JpegSegments(Text(spliced))[1].payload.substr(6)), 8);

@@ -92,10 +92,10 @@ TEST(HostHostile, NoPictureOfTheUnfilteredImageIsLeft)
             const std::string what = input + " to " + extension;
             const HostRun run = RunHost({"--settings-dir", folder + "\\settings", "--accept", input, output});
             EXPECT_EQ(run.exitCode, 0) << what << "\n" << run.err;
+            // The thumbnail is made anew of the filtered picture, without a
+            // word; the maker note's preview cannot be, and is named.
             EXPECT_EQ(Lines(run.err),
                       (std::vector<std::string>{
-                          "monohost: " + input +
-                              ": warning: the EXIF thumbnail, a picture of the image before filtering, is not kept",
                           "monohost: " + input +
                               ": warning: the EXIF maker note holds a picture of the image before filtering and is "
                               "not kept"}))
@@ -109,7 +109,9 @@ TEST(HostHostile, NoPictureOfTheUnfilteredImageIsLeft)
             ASSERT_FALSE(carried.empty()) << what;
             TiffTestDirectory first, gps;
             ASSERT_TRUE(ReadTiffTestDirectory(carried, TiffTestNumber(carried, 4, 4, 0), &first)) << what;
-            EXPECT_EQ(first.next, 0u) << what;
+            const std::string made = ExifThumbnail(carried);
+            EXPECT_EQ(made.compare(0, 2, Literal("\xFF\xD8")), 0) << what << ": no thumbnail of the filtered picture";
+            EXPECT_NE(made, thumbnail) << what;
             ASSERT_NE(FindTiffTestEntry(first, 271), nullptr) << what;
             EXPECT_EQ(FindTiffTestEntry(first, 271)->field.value, Literal("ZQ Camera\0")) << what;
             ASSERT_NE(FindTiffTestEntry(first, 34853), nullptr) << what;

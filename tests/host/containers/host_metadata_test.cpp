@@ -268,19 +268,20 @@ struct CarryCase {
 };
 
 const CarryCase carryCases[] = {
-    {"camera.jpg", ".jpg", Orientation | Resolution | Profile | ExifData | KeptSegments, 0,
-     {"camera.jpg: warning: the EXIF thumbnail, a picture of the image before filtering, is not kept"}},
+    // The camera's thumbnail is made anew of the filtered picture where the
+    // EXIF data goes; elsewhere it goes with the EXIF data.
+    {"camera.jpg", ".jpg", Orientation | Resolution | Profile | ExifData | KeptSegments, 0, {}},
     {"camera.jpg", ".png", Orientation | Resolution | Profile | ExifData, 1,
-     {"EXIF thumbnail", "out_1.png: warning: not kept in the PNG file: the XMP metadata; the JPEG comment"}},
+     {"out_1.png: warning: not kept in the PNG file: the XMP metadata; the JPEG comment"}},
     {"camera.jpg", ".tif", Orientation | Resolution | Profile, 1,
-     {"EXIF thumbnail", "not kept in the TIFF file: the EXIF data (camera, date, place) beside the orientation; "
-                        "the XMP metadata; the JPEG comment"}},
+     {"not kept in the TIFF file: the EXIF data (camera, date, place) beside the orientation; "
+      "the XMP metadata; the JPEG comment"}},
     {"camera.jpg", ".gif", 0, 0,
-     {"EXIF thumbnail", "not kept in the GIF file: the resolution; the orientation; the colour profile; the EXIF "
-                        "data (camera, date, place); the XMP metadata; the JPEG comment"}},
+     {"not kept in the GIF file: the resolution; the orientation; the colour profile; the EXIF "
+      "data (camera, date, place); the XMP metadata; the JPEG comment"}},
     {"camera.jpg", ".bmp", Resolution, 1,
-     {"EXIF thumbnail", "not kept in the BMP file: the orientation; the colour profile; the EXIF data (camera, "
-                        "date, place); the XMP metadata; the JPEG comment"}},
+     {"not kept in the BMP file: the orientation; the colour profile; the EXIF data (camera, "
+      "date, place); the XMP metadata; the JPEG comment"}},
     {"damaged.jpg", ".jpg", KeptSegments, 0,
      {"damaged.jpg: warning: the JPEG's segment APP1 \"Exif\" at byte 33 is damaged (its length leads to no next "
       "segment): it and what follows are not kept"}},
@@ -375,6 +376,19 @@ std::string PngChunkData(const std::string& png, const char* type)
     return "";
 }
 
+// The mean of each of a picture's blue, green and red.
+std::vector<double> MeanColour(const TestImage& image)
+{
+    std::vector<double> sums(3, 0.0);
+    const size_t pixels = size_t(image.width) * size_t(image.height);
+    for (size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < 3; ++c)
+            sums[size_t(c)] += image.pixels[i * size_t(image.channels) + size_t(c)];
+    for (double& sum : sums)
+        sum /= double(pixels);
+    return sums;
+}
+
 // The orientation, EXIF data and profile as the output's own container
 // holds them, for a JPEG or a PNG.
 void ExpectSingleContainer(const std::string& file, const std::string& extension, const Fixture& input, int carried,
@@ -387,7 +401,20 @@ void ExpectSingleContainer(const std::string& file, const std::string& extension
         EXPECT_EQ(ExifOrientation(exif), input.orientations[0]) << what;
     }
     if (carried & ExifData) {
-        EXPECT_TRUE(exif == input.exif) << what << ": the EXIF data is not the input's";
+        // The input's data, and a thumbnail of the filtered picture in place
+        // of the input's: its colours are the output's, shrunk.
+        EXPECT_TRUE(ExifWithoutThumbnail(exif) == input.exif) << what << ": the EXIF data is not the input's";
+        const std::string thumbnail = ExifThumbnail(exif);
+        const std::string thumbnailPath = input.path + "_thumbnail.jpg";
+        TestImage shrunk;
+        ASSERT_TRUE(PutFileBytes(thumbnailPath, thumbnail) && ReadTestImage(thumbnailPath, 3, &shrunk))
+            << what << ": no thumbnail that decodes";
+        EXPECT_LE(shrunk.width, 160) << what;
+        EXPECT_LE(shrunk.height, 120) << what;
+        EXPECT_EQ(shrunk.width * frame.image.height / frame.image.width, shrunk.height) << what << ": not its shape";
+        const std::vector<double> want = MeanColour(frame.image), got = MeanColour(shrunk);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[size_t(c)], want[size_t(c)], 8) << what << ": channel " << c << " of the thumbnail";
     }
     if (carried & Profile) {
         EXPECT_TRUE(profile == input.profiles[0]) << what << ": a profile of " << profile.size() << " bytes";

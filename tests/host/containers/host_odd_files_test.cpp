@@ -386,7 +386,8 @@ TEST(HostOddFiles, AResolutionInCentimetresStaysInCentimetres)
 }
 
 // EXIF data in a PNG's raw text profile is EXIF data: carried as a JPEG's,
-// as a PNG's eXIf, without its thumbnail, never as text.
+// as a PNG's eXIf, with a thumbnail of the filtered picture in place of its
+// own, never as text.
 TEST(HostOddFiles, ARawExifProfileIsExif)
 {
     const std::string folder = FreshFolder("raw_exif");
@@ -396,24 +397,24 @@ TEST(HostOddFiles, ARawExifProfileIsExif)
     const std::string png = WithPngChunks(
         Plain(folder, ".png", PatternImage(9, 7, 3)),
         {{"zTXt", Literal("Raw profile type exif\0\0") + StoredZlib(RawExifProfile(exif))}});
-    const std::string thumbnail = "the EXIF thumbnail, a picture of the image before filtering, is not kept";
     const std::vector<OddCase> cases = {
-        {"to_jpg", "raw.png", png, ".jpg", {"--mode", "3"}, {thumbnail},
+        {"to_jpg", "raw.png", png, ".jpg", {"--mode", "3"}, {},
          [&](const std::string& file, const std::string& what) {
              std::string got;
              for (const JpegSegment& segment : JpegSegments(file))
                  if (segment.marker == 0xE1 && segment.payload.compare(0, 6, Literal("Exif\0\0")) == 0)
                      got = segment.payload.substr(6);
-             EXPECT_TRUE(got == cut) << what << ": EXIF data of " << got.size() << " bytes";
+             EXPECT_TRUE(ExifWithoutThumbnail(got) == cut) << what << ": EXIF data of " << got.size() << " bytes";
+             EXPECT_FALSE(ExifThumbnail(got).empty()) << what << ": no thumbnail of the filtered picture";
          }},
-        {"to_png", "raw.png", png, ".png", {"--mode", "3"}, {thumbnail},
+        {"to_png", "raw.png", png, ".png", {"--mode", "3"}, {},
          [&](const std::string& file, const std::string& what) {
              ASSERT_EQ(ChunksOf(file, "eXIf").size(), 1u) << what;
-             EXPECT_TRUE(ChunksOf(file, "eXIf")[0].data == cut) << what;
+             EXPECT_TRUE(ExifWithoutThumbnail(ChunksOf(file, "eXIf")[0].data) == cut) << what;
              EXPECT_TRUE(ChunksOf(file, "zTXt").empty()) << what << ": the raw profile is not kept as text";
          }},
         {"to_tif", "raw.png", png, ".tif", {"--mode", "3"},
-         {thumbnail, "not kept in the TIFF file: the EXIF data (camera, date, place) beside the orientation"},
+         {"not kept in the TIFF file: the EXIF data (camera, date, place) beside the orientation"},
          nullptr},
         // Digits that cannot be read may hold a thumbnail all the same.
         {"damaged", "damaged.png",

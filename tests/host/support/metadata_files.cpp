@@ -444,6 +444,50 @@ int ReadTiffTestDirectory(const std::string& tiff, size_t at, TiffTestDirectory*
     return 1;
 }
 
+namespace {
+
+// Where EXIF data's second directory and its thumbnail lie, when it has them.
+int FindExifThumbnail(const std::string& exif, size_t* linkAt, size_t* directoryAt, size_t* jpegAt, size_t* bytes)
+{
+    TiffTestDirectory first, second;
+    const int bigEndian = TiffTestBigEndian(exif);
+    if (exif.size() < 8)
+        return 0;
+    const size_t firstAt = TiffTestNumber(exif, 4, 4, bigEndian);
+    if (!ReadTiffTestDirectory(exif, firstAt, &first) || first.next == 0 ||
+        !ReadTiffTestDirectory(exif, first.next, &second))
+        return 0;
+    const TiffTestEntry* at = FindTiffTestEntry(second, 513);
+    const TiffTestEntry* length = FindTiffTestEntry(second, 514);
+    if (at == nullptr || length == nullptr)
+        return 0;
+    *linkAt = firstAt + 2 + first.entries.size() * 12;
+    *directoryAt = first.next;
+    *jpegAt = TiffTestNumber(at->field.value, 0, 4, bigEndian);
+    *bytes = TiffTestNumber(length->field.value, 0, 4, bigEndian);
+    return *jpegAt <= exif.size() && *bytes <= exif.size() - *jpegAt;
+}
+
+}  // namespace
+
+std::string ExifThumbnail(const std::string& exif)
+{
+    size_t linkAt = 0, directoryAt = 0, jpegAt = 0, bytes = 0;
+    return FindExifThumbnail(exif, &linkAt, &directoryAt, &jpegAt, &bytes) ? exif.substr(jpegAt, bytes) : "";
+}
+
+std::string ExifWithoutThumbnail(const std::string& exif)
+{
+    size_t linkAt = 0, directoryAt = 0, jpegAt = 0, bytes = 0;
+    if (!FindExifThumbnail(exif, &linkAt, &directoryAt, &jpegAt, &bytes))
+        return "";
+    std::string rest = exif.substr(0, std::min(directoryAt, jpegAt));
+    if (linkAt + 4 > rest.size())
+        return "";
+    rest.replace(linkAt, 4, std::string(4, '\0'));
+    return rest;
+}
+
 const TiffTestEntry* FindTiffTestEntry(const TiffTestDirectory& directory, int tag)
 {
     for (const TiffTestEntry& entry : directory.entries)

@@ -95,6 +95,12 @@ struct TiffTestDirectory {
 };
 // 0 when the directory or a value does not fit, or a type is unknown.
 int ReadTiffTestDirectory(const std::string& tiff, size_t at, TiffTestDirectory* directory);
+// The thumbnail of EXIF data (the JPEG stream its second directory names),
+// and the data without it: the first directory linking to none and ending
+// where the thumbnail's bytes or directory begin. "" for either when there
+// is none.
+std::string ExifThumbnail(const std::string& exif);
+std::string ExifWithoutThumbnail(const std::string& exif);
 const TiffTestEntry* FindTiffTestEntry(const TiffTestDirectory& directory, int tag);  // the first, or none
 // The byte order and first directory of TIFF-structured bytes.
 int TiffTestBigEndian(const std::string& tiff);
