@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <climits>
 #include <new>
+#include <vector>
 
 #include "host/containers/metadata_carry.h"
 #include "host/containers/tiff_compression.h"
@@ -387,6 +389,37 @@ int WriteStreamed(IWICImagingFactory* factory, const std::wstring& path, const I
     return ReplaceWith(temporary, path, result, error);
 }
 
+// The input's thumbnail showed the picture before filtering; the EXIF data
+// of a JPEG or a PNG gets one of the filtered picture, made of its first
+// page, held or from its spool. Without one, the writer names the thumbnail
+// as not kept.
+const ImageMetadata* WithThumbnail(const ImageType& type, const HostImage& image, const ImageMetadata* metadata,
+                                   ImageMetadata* thumbnailed)
+{
+    if ((type.kind != ContainerJpeg && type.kind != ContainerPng) || !metadata->exifThumbnail ||
+        metadata->exif.empty() || image.pages.empty())
+        return metadata;
+    *thumbnailed = *metadata;
+    const ImagePage& page = image.pages[0];
+    if (!page.spool) {
+        MakeExifThumbnail(page.pixels.data(), page.width, page.height, page.channels, &thumbnailed->thumbnail);
+        return thumbnailed;
+    }
+    RowSpool& spool = *page.spool;
+    ExifThumbnailSums sums(spool.Width(), spool.Height(), spool.Channels());
+    const size_t stride = size_t(spool.Width()) * size_t(spool.Channels());
+    const int strip = int(std::clamp<size_t>((size_t(4) << 20) / std::max<size_t>(stride, 1), 1, 4096));
+    std::vector<unsigned char> rows(size_t(strip) * stride);
+    for (int first = 0; first < spool.Height(); first += strip) {
+        const int count = std::min(strip, spool.Height() - first);
+        if (!spool.Read(first, count, rows.data()))
+            return thumbnailed;
+        sums.AddRows(first, count, rows.data());
+    }
+    sums.Encode(&thumbnailed->thumbnail);
+    return thumbnailed;
+}
+
 }  // namespace
 
 int WriteImage(const std::wstring& path, const HostImage& image, const WriteSettings& settings,
@@ -418,6 +451,13 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
     std::vector<EncodedPage> written;
     std::vector<TiffPageChoice> choices;
     HRESULT result = MakeImagingFactory(factory.Out());
+    ImageMetadata thumbnailed;
+    try {
+        metadata = WithThumbnail(*type, image, metadata, &thumbnailed);
+    } catch (const std::bad_alloc&) {
+        *error = L"cannot be written: not enough memory for the metadata";
+        return 0;
+    }
     if (SUCCEEDED(result) && IsStreamed(image))
         return WriteStreamed(factory.object, path, *type, image, *metadata, settings, error, warnings, notes);
     if (SUCCEEDED(result))
@@ -435,17 +475,7 @@ int WriteImage(const std::wstring& path, const HostImage& image, const WriteSett
     // then the code that the tests run here.
     std::vector<std::string> notKept;
     int carried = 0;
-    ImageMetadata thumbnailed;
     try {
-        // The input's thumbnail showed the picture before filtering; the
-        // EXIF data of a JPEG or a PNG gets one of the filtered picture.
-        if ((type->kind == ContainerJpeg || type->kind == ContainerPng) && metadata->exifThumbnail &&
-            !metadata->exif.empty()) {
-            thumbnailed = *metadata;
-            const ImagePage& page = image.pages[0];
-            MakeExifThumbnail(page.pixels.data(), page.width, page.height, page.channels, &thumbnailed.thumbnail);
-            metadata = &thumbnailed;
-        }
         carried = CarryMetadata(*metadata, type->kind, written, SpanOf(encoded), &spliced, &notKept);
     } catch (const std::bad_alloc&) {
         *error = L"cannot be written: not enough memory for the metadata";

@@ -91,6 +91,29 @@ TEST(ExifThumbnail, AGreyPictureHasOneComponent)
     EXPECT_TRUE(Near(decoded.pixels[0], 0) && Near(decoded.pixels[159], 255)) << "the ramp's ends";
 }
 
+// A picture too large to hold gives its rows a strip at a time, in the order
+// its spool hands them out: the thumbnail is the one of the whole picture.
+TEST(ExifThumbnail, ThePictureInStripsInAnyOrderGivesTheSameThumbnail)
+{
+    const struct {
+        int width, height, channels, strip;
+    } cases[] = {{1600, 1201, 3, 7}, {333, 999, 4, 64}, {5000, 10, 3, 3}, {7, 9, 3, 1}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
+        TestImage image = Halves(c.width, c.height, c.channels, 0);
+        // Rows that differ, so that a row summed into the wrong place shows.
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = static_cast<unsigned char>(image.pixels[i] ^ (i / (size_t(c.width) * c.channels) * 37));
+        const size_t stride = size_t(c.width) * size_t(c.channels);
+        ExifThumbnailSums sums(c.width, c.height, c.channels);
+        for (int first = (c.height - 1) / c.strip * c.strip; first >= 0; first -= c.strip)
+            sums.AddRows(first, std::min(c.strip, c.height - first), image.pixels.data() + size_t(first) * stride);
+        Bytes jpeg;
+        ASSERT_TRUE(sums.Encode(&jpeg)) << name;
+        EXPECT_EQ(Text(jpeg), Thumbnail(image)) << name;
+    }
+}
+
 // The second directory of EXIF data, read by the container code.
 struct SecondDirectory {
     int found;
