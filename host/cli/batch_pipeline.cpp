@@ -40,10 +40,10 @@ void WriteOne(BatchImage* image, const ImageJob& job, const WriteSettings& setti
 }
 
 void ReadOne(BatchImage* image, const ImageJob& job, const ReadSettings& settings, int imaging,
-             const std::function<int(long long)>& admit)
+             const std::function<int(long long)>& admit, const std::function<void(long long)>& sized)
 {
     image->read = imaging && ReadImage(job.input, &image->image, &image->readError, &image->readWarnings, admit,
-                                       ReadSettingsFor(settings, job));
+                                       ReadSettingsFor(settings, job), sized);
     if (!imaging)
         image->readError = noImaging;
 }
@@ -265,7 +265,9 @@ int BatchPipeline::TakeWrite(size_t* index)
 // Under Wine a decoder holds a whole copy of its image from the moment it is
 // made, before the image asks the budget for its pixels: the reads under way
 // are as many as half the budget holds of the largest image yet, and a few
-// while no size is known.
+// while no size is known. A size its headers name is known before its
+// decoder is made (and decodes it), so the first reads tell how many more
+// may start long before the first image is admitted.
 int BatchPipeline::ReadLimit() const
 {
     const long long limit = largest == 0 ? 4 : counts.budget / (2 * largest);
@@ -285,6 +287,19 @@ void BatchPipeline::Pass(Slot& slot)
     slot.passed = 1;
     while (admitTurn < slots.size() && slots[admitTurn].passed)
         ++admitTurn;
+}
+
+// Called by ReadImage with the size an image's headers name, before it is
+// decoded.
+void BatchPipeline::Expect(long long bytes)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (bytes <= largest)
+            return;
+        largest = bytes;
+    }
+    changed.notify_all();
 }
 
 // Called by ReadImage once the image's size is known: waits for its turn and
@@ -326,8 +341,10 @@ void BatchPipeline::Work()
             slot.stage = Reading;
             ++reading;
             hold.unlock();
-            ReadOne(slot.image.get(), jobs[index], readSettings, imaging,
-                    [this, index](long long bytes) { return Admit(index, bytes); });
+            ReadOne(
+                slot.image.get(), jobs[index], readSettings, imaging,
+                [this, index](long long bytes) { return Admit(index, bytes); },
+                [this](long long bytes) { Expect(bytes); });
             hold.lock();
             --reading;
             Pass(slot);

@@ -112,6 +112,7 @@ private:
     int ReadLimit() const;
     int CanRead() const;
     void Pass(Slot& slot);
+    void Expect(long long bytes);
     int Admit(size_t index, long long bytes);
     void Work();
 
@@ -128,7 +129,7 @@ private:
     // least one worker free, which writes and so frees the budget.
     size_t admitTurn = 0;
     int reading = 0, maxReading = 0;
-    long long largest = 0;  // the largest image admitted yet
+    long long largest = 0;  // the largest image admitted or named by its headers yet
     long long held = 0;
     int heldImages = 0;
     PipelineCounts counts;

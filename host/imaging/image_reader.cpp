@@ -321,7 +321,8 @@ long long LayoutPixelBytes(const std::vector<PictureLayout>& pictures)
 }  // namespace
 
 int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
-              const std::function<int(long long bytes)>& reserve, const ReadSettings& settings)
+              const std::function<int(long long bytes)>& reserve, const ReadSettings& settings,
+              const std::function<void(long long bytes)>& sized)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -338,10 +339,11 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
     FileView view;
     std::wstring viewError;
     std::vector<PictureLayout> pictures;
+    int named = 0;
     if (view.Open(path, &viewError)) {
         const ImageContainer container = ContainerBySignature(view.Bytes());
-        if (ReadPictureLayouts(view.Bytes(), container, &pictures) &&
-            LayoutPixelBytes(pictures) > settings.heldBytes) {
+        named = ReadPictureLayouts(view.Bytes(), container, &pictures);
+        if (named && LayoutPixelBytes(pictures) > settings.heldBytes) {
             if (ReadStreamed(path, view, container, pictures, settings, image, error, warnings, reserve))
                 return 1;
             *image = HostImage{};
@@ -349,5 +351,7 @@ int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, s
         }
     }
     view.Close();
+    if (named && sized)
+        sized(LayoutPixelBytes(pictures));
     return ReadHeld(path, image, error, warnings, reserve);
 }

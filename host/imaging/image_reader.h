@@ -27,9 +27,13 @@ struct ReadSettings {
 // given, is called once the sizes of the image's pictures are known, with the
 // bytes that will hold their pixels and the metadata carried with them (or
 // the most a streamed image holds, and its metadata), before the pixels are
-// taken; it may wait, and 0 gives up the read. A streamed image is read no
-// further than its metadata and its pictures' sizes: an ImageSource decodes
-// it where it is filtered.
+// taken; it may wait, and 0 gives up the read. `sized`, when given, is told
+// the pixel bytes (four a pixel, all pictures) of an image to be held whole
+// that its headers name, as soon as they are read and before its decoder is
+// made; a file whose headers the container code cannot read tells nothing. A streamed image is
+// read no further than its metadata and its pictures' sizes: an ImageSource
+// decodes it where it is filtered.
 int ReadImage(const std::wstring& path, HostImage* image, std::wstring* error, std::vector<std::wstring>* warnings,
               const std::function<int(long long bytes)>& reserve = nullptr,
-              const ReadSettings& settings = ReadSettings{});
+              const ReadSettings& settings = ReadSettings{},
+              const std::function<void(long long bytes)>& sized = nullptr);
