@@ -14,11 +14,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 // A bitmap file that is only a header claiming this size: the host must
 // refuse it before it reads or allocates anything for the pixels.
 std::string BitmapHeaderOnly(int width, int height)

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 struct FormatCase {
     const char* format;
     const char* extension;

@@ -21,11 +21,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 const int mode = 3, hue = 200, saturation = 100;
 
 // A test input and what was written into it, page by page.
@@ -308,14 +303,6 @@ const CarryCase carryCases[] = {
       "and application extensions"}},
     {"deep.png", ".png", 0, 1, {"deep.png: warning: 16 bits a channel are reduced to 8, which the module works on"}},
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
-}
 
 // Where the output's page first differs from the transform of the input's,
 // or "". A transparent pixel's colour is not compared: a GIF keeps none.

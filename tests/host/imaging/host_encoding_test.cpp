@@ -19,11 +19,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 int AllGrey(const TestImage& image)
 {
     for (size_t i = 0; i < image.pixels.size(); i += 3)

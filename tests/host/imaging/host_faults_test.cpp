@@ -17,11 +17,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 const char earlierOutput[] = "earlier output";  // as fault_folders.sh writes it too
 
 // Pixels that no encoder can squeeze: the filtered image is far larger than

@@ -11,11 +11,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 // Where two images first differ, or "" when they are equal.
 std::string Difference(const TestImage& got, const TestImage& want)
 {

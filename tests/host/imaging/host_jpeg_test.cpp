@@ -21,11 +21,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 JpegFacts FactsOf(const std::string& path)
 {
     return ReadJpegFacts(FileText(path));

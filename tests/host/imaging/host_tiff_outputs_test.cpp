@@ -22,11 +22,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 // The folder that tiff_outputs.sh made, with the inputs in in\ and the
 // outputs to check natively in out\.
 std::string TiffFolder()

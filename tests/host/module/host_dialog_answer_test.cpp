@@ -14,11 +14,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 std::string AsText(const std::vector<unsigned char>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());

@@ -12,11 +12,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 const std::string held = SettingsBytes(4, 200, 50);
 
 struct FileCase {

@@ -155,6 +155,14 @@ int CountLines(const std::string& text)
     return lines;
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
 std::string Join(const std::vector<std::string>& words)
 {
     std::string line;

@@ -19,6 +19,8 @@ std::string BinFolder();
 // titled "Monotone" of the child is answered so, as a person would.
 HostRun RunHost(const std::vector<std::string>& args, int personAnswer = 0);
 int CountLines(const std::string& text);
+// The lines of `text`, each ended by a newline (a last piece without one is left out).
+std::vector<std::string> Lines(const std::string& text);
 // A word of a command line, quoted (when it must be) so that a program's C
 // runtime reads it back as it is.
 std::string Quote(const std::string& word);

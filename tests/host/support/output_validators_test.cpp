@@ -13,11 +13,6 @@
 
 namespace {
 
-struct CleanUp : testing::Environment {
-    void TearDown() override { RemoveTestFolders(); }
-};
-testing::Environment* const cleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 std::string Text(const std::vector<unsigned char>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -322,15 +323,17 @@ std::string TestRoot()
     return std::string(base) + "monohost_tests_" + std::to_string(GetCurrentProcessId());
 }
 
-}  // namespace
-
 void RemoveTestFolders()
 {
     RemoveTree(TestRoot());
 }
 
+}  // namespace
+
 std::string FreshFolder(const std::string& name)
 {
+    static const int removedAtExit = std::atexit(RemoveTestFolders);
+    (void)removedAtExit;
     const std::string root = TestRoot();
     CreateDirectoryA(root.c_str(), nullptr);
     const std::string folder = root + "\\" + name;

@@ -40,10 +40,7 @@ std::string FileText(const std::string& path);                   // the same byt
 int PutFileBytes(const std::string& path, const std::string& bytes);
 int FileExists(const std::string& path);
 std::vector<std::string> FolderEntries(const std::string& folder);  // sorted names
-// A fresh empty folder of this name under the test's own temporary folder.
+// A fresh empty folder of this name under the test's own temporary folder,
+// which goes, with everything in it, when the test program ends.
 std::string FreshFolder(const std::string& name);
 void RemoveTree(const std::string& path);
-
-// Removes the test's temporary folders when all cases are done; each test
-// program registers one.
-void RemoveTestFolders();
