@@ -10,6 +10,7 @@
 #include "host/containers/image_metadata.h"
 #include "host/containers/metadata_carry.h"
 #include "tests/host/support/metadata_files.h"
+#include "tests/host/support/test_bytes.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ ByteSpan Span(const std::string& bytes)
 std::string Text(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::string Joined(const std::vector<std::string>& notes)
-{
-    std::string text;
-    for (const std::string& note : notes)
-        text += note + "\n";
-    return text;
 }
 
 // The notes are exactly one for each expected part, in that order.

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& notes)
-{
-    std::string text;
-    for (const std::string& note : notes)
-        text += note + "\n";
-    return text;
-}
-
 TiffTestField Rational(int tag, unsigned numerator, unsigned denominator, int bigEndian)
 {
     return TiffTestField{tag, 5, 1, TiffLongValue(numerator, bigEndian) + TiffLongValue(denominator, bigEndian)};

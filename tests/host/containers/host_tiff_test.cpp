@@ -21,14 +21,6 @@ Bytes Value(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-std::string Joined(const std::vector<std::string>& notes)
-{
-    std::string text;
-    for (const std::string& note : notes)
-        text += note + "\n";
-    return text;
-}
-
 std::vector<TiffWriteEntry> DistinctTags(size_t count)
 {
     std::vector<TiffWriteEntry> entries;

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& notes)
-{
-    std::string text;
-    for (const std::string& note : notes)
-        text += note + "\n";
-    return text;
-}
-
 ImageMetadata Read(const std::string& file, ImageContainer container, size_t pages, std::vector<std::string>* notes)
 {
     ImageMetadata metadata;

@@ -25,6 +25,15 @@ inline std::string Text(const Bytes& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The container code's notes, a line each, for a message or a search.
+inline std::string Joined(const std::vector<std::string>& notes)
+{
+    std::string text;
+    for (const std::string& note : notes)
+        text += note + "\n";
+    return text;
+}
+
 // A JPEG's header with these segments (whole, marker on): the container code
 // reads no further than the first scan.
 inline std::string JpegHeader(const std::vector<JpegSegment>& segments)
