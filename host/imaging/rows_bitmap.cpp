@@ -4,34 +4,17 @@
 #include <cstring>
 #include <new>
 
+#include "host/imaging/com_object.h"
+
 namespace {
 
-struct RowsBitmap : IWICBitmapSource {
-    LONG references = 1;
+struct RowsBitmap : ComObject<IWICBitmapSource> {
     PageRows* rows;
     double dpiX, dpiY;
 
     RowsBitmap(PageRows* source, double x, double y) : rows(source), dpiX(x), dpiY(y) {}
-    virtual ~RowsBitmap() = default;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IWICBitmapSource) {
-            *object = static_cast<IWICBitmapSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&references);
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
+    int Implements(REFIID iid) const override { return iid == IID_IWICBitmapSource; }
     HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override
     {
         *width = UINT(rows->Width());

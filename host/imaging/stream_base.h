@@ -1,33 +1,14 @@
 #pragma once
-// The host's own streams: StreamBase counts references for them, and
+// The host's own streams: StreamBase is what they share, and
 // ForwardingStream hands every call to another stream, for those that change
 // only what some calls do.
 #include <windows.h>
 #include <objidl.h>
 
-struct StreamBase : IStream {
-    LONG references = 1;
+#include "host/imaging/com_object.h"
 
-    virtual ~StreamBase() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&references);
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
+struct StreamBase : ComObject<IStream> {
+    int Implements(REFIID iid) const override { return iid == IID_ISequentialStream || iid == IID_IStream; }
     // What none of the host's own streams does: a commit has nothing to
     // write through, and there is no copying, locking or cloning.
     HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
