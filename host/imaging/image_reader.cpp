@@ -314,7 +314,7 @@ long long LayoutPixelBytes(const std::vector<PictureLayout>& pictures)
 {
     long long bytes = 0;
     for (const PictureLayout& picture : pictures)
-        bytes += static_cast<long long>(picture.width) * picture.height * 4;
+        bytes = SaturatedSum(bytes, SaturatedProduct(static_cast<long long>(picture.width) * picture.height, 4));
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "host/imaging/imaging.h"
@@ -37,18 +38,20 @@ long long DecoderCopy(ImageContainer input, const std::vector<PictureLayout>& pi
         switch (input) {
         case ContainerPng:
         case ContainerJpeg:
-            bytes = std::max(bytes, RowBytes(picture.width, picture.bitsPerPixel) * picture.height);
+            bytes = std::max(bytes, SaturatedProduct(RowBytes(picture.width, picture.bitsPerPixel), picture.height));
             break;
         case ContainerGif:
             bytes += Pixels(picture);
             break;
         case ContainerBmp:
-            bytes = std::max(bytes, (RowBytes(picture.width, picture.bitsPerPixel) + 3) / 4 * 4 * picture.height);
+            bytes = std::max(bytes, SaturatedProduct((RowBytes(picture.width, picture.bitsPerPixel) + 3) / 4 * 4,
+                                                     picture.height));
             break;
         case ContainerTiff:
             if (picture.compressed)
-                bytes = std::max(bytes, static_cast<long long>(picture.largestStrip) +
-                                            RowBytes(picture.width, picture.bitsPerPixel) * picture.rowsPerStrip);
+                bytes = std::max(bytes, SaturatedSum(static_cast<long long>(picture.largestStrip),
+                                                     SaturatedProduct(RowBytes(picture.width, picture.bitsPerPixel),
+                                                                      picture.rowsPerStrip)));
             break;
         case ContainerUnknown:
             break;
@@ -72,13 +75,13 @@ long long EncoderCopy(ImageContainer input, const std::vector<PictureLayout>& pi
         return mebibyte;
     case ContainerTiff:
         for (const PictureLayout& picture : pictures)
-            bytes += Pixels(picture) * bytesPerPixel(picture) * 11 / 10;
+            bytes = SaturatedSum(bytes, SaturatedProduct(Pixels(picture), bytesPerPixel(picture) * 11) / 10);
         return bytes;
     case ContainerBmp:
-        return Pixels(pictures[0]) * bytesPerPixel(pictures[0]);
+        return SaturatedProduct(Pixels(pictures[0]), bytesPerPixel(pictures[0]));
     case ContainerGif:
         for (const PictureLayout& picture : pictures)
-            bytes += Pixels(picture) * (input == ContainerGif ? 1 : 5);
+            bytes = SaturatedSum(bytes, SaturatedProduct(Pixels(picture), input == ContainerGif ? 1 : 5));
         return bytes;
     case ContainerUnknown:
         break;
@@ -112,9 +115,19 @@ long long LargestReservable(long long granularity)
 
 }  // namespace
 
+long long SaturatedProduct(long long a, long long b)
+{
+    return a != 0 && b > LLONG_MAX / a ? LLONG_MAX : a * b;
+}
+
+long long SaturatedSum(long long a, long long b)
+{
+    return a > LLONG_MAX - b ? LLONG_MAX : a + b;
+}
+
 std::wstring MiBText(long long bytes)
 {
-    return std::to_wstring((bytes + mebibyte - 1) / mebibyte) + L" MiB";
+    return std::to_wstring(bytes / mebibyte + (bytes % mebibyte != 0)) + L" MiB";
 }
 
 int StripRows(int width, int height, int bytesPerPixel, long long bytes)
@@ -172,7 +185,7 @@ StreamCost EstimateStreamCost(ImageContainer input, const std::vector<PictureLay
 
 long long StreamHolds(const StreamCost& cost)
 {
-    return std::max(cost.decoder, cost.encoder) + cost.working;
+    return SaturatedSum(std::max(cost.decoder, cost.encoder), cost.working);
 }
 
 std::wstring StreamRefusal(const StreamCost& cost, const AddressSpace& space, ImageContainer input,
@@ -190,7 +203,7 @@ std::wstring StreamRefusal(const StreamCost& cost, const AddressSpace& space, Im
     if (block > space.largest)
         return Subject(pictures) + L" too large for this host: " + holder + L" holds " + MiBText(block) + ofThem +
                L" in one block, and the largest free block of the address space is " + MiBText(space.largest);
-    if (StreamHolds(cost) + processMargin > space.free)
+    if (SaturatedSum(StreamHolds(cost), processMargin) > space.free)
         return Subject(pictures) + L" too large for this host: " + holder + L" holds " + MiBText(block) + ofThem +
                L", monohost " + MiBText(cost.working) + L" more, and the address space has " + MiBText(space.free) +
                L" free";

@@ -31,6 +31,12 @@ struct StreamSizes {
 // megabytes each at this width.
 const long long streamedWidthMost = 1LL << 20;
 
+// The sizes that headers name multiplied out and added up, or LLONG_MAX where
+// that would pass it: a picture of 2^31 x 2^31 pixels, or rows of 2^32 bits a
+// pixel, name more bytes than a long long holds. Of numbers from 0 up.
+long long SaturatedProduct(long long a, long long b);
+long long SaturatedSum(long long a, long long b);
+
 // Each at most `bytes`, so that a test streams a small image in many strips.
 StreamSizes SmallStreamSizes(long long bytes);
 

@@ -296,6 +296,20 @@ std::string TiffHeader(int width, int height)
     return TiffFile({page}, 0);
 }
 
+// A compressed TIFF in one strip of rows so deep that their bytes, multiplied
+// out, pass what 64 bits hold: 65535 samples of 65536 bits each.
+std::string DeepTiffHeader(int width, int height)
+{
+    TiffTestPage page = {GradientImage(2, 2), {}};
+    page.fields = {{256, 4, 1, TiffLongValue(unsigned(width), 0)},
+                   {257, 4, 1, TiffLongValue(unsigned(height), 0)},
+                   {258, 4, 1, TiffLongValue(65536, 0)},
+                   {259, 3, 1, TiffShortValue(8, 0)},
+                   {277, 3, 1, TiffShortValue(65535, 0)},
+                   {278, 4, 1, TiffLongValue(unsigned(height), 0)}};
+    return TiffFile({page}, 0);
+}
+
 struct RefusalCase {
     const char* name;
     std::string file;
@@ -328,6 +342,15 @@ TEST(HostStreaming, APictureTooLargeForTheDecoderOrEncoderIsRefusedBeforeAnyWork
          "2000000 x 10 pixels is too large for this host: rows of 2000000 pixels are wider than the 1048576 it "
          "streams",
          0},
+        // Sizes whose bytes pass what 64 bits hold are refused as what they are.
+        {"widest", PngHeader(2147483647, 2147483647), ".png", ".png",
+         "2147483647 x 2147483647 pixels is too large for this host: rows of 2147483647 pixels are wider than the "
+         "1048576 it streams",
+         0},
+        {"deep", DeepTiffHeader(1048576, 32768), ".tif", ".png",
+         "1048576 x 32768 pixels is too large for this host: the TIFF decoder holds 8796093022208 MiB of it in one "
+         "block",
+         8796093022208LL},
         {"fits", PngHeader(8000, 8000), ".png", ".png", "cannot be read: the file is damaged or truncated", 0},
     };
     const std::string folder = FreshFolder("refused");
