@@ -165,7 +165,7 @@ int ReadPages(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, UINT fram
             *error = L"the image has no pixels";
             return 0;
         }
-        bytes += static_cast<long long>(widths[i]) * heights[i] * 4;
+        bytes = SaturatedSum(bytes, SaturatedProduct(SaturatedProduct(widths[i], heights[i]), 4));
         if (widths[i] > INT_MAX || heights[i] > INT_MAX || bytes > maxImageBytes) {
             *error = frames == 1 ? std::to_wstring(widths[0]) + L" x " + std::to_wstring(heights[0]) +
                                        L" pixels is too large for this host (at most " + MiBText(maxImageBytes) +
