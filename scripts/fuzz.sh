@@ -14,13 +14,13 @@
 # All targets in both sizes run side by side, one process each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh clang libclang-rt-14-dev g++-multilib lib32z1-dev
+bash scripts/setup.sh clang libclang-rt-14-dev g++-multilib lib32z1-dev libtiff-dev libtiff-dev:i386
 
 seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(transform_row packers dib_rows containers jpeg)
+  targets=(transform_row packers dib_rows containers jpeg tiff_strips)
 fi
 
 # The container code reads whole files, which hostile ones make large: its

@@ -4,7 +4,8 @@
 # as arguments (the benchmark adds its own). Pillow and exiftool read the host
 # tests' outputs again natively, apart from Wine's imaging component. zlib
 # compresses monohost's Deflate strips (linked statically into the Windows
-# build); libtiff's tools read the TIFF strips back in the tests.
+# build); libtiff's tools read the TIFF strips back in the tests, and libtiff
+# itself in the replay of their fuzz target.
 set -euo pipefail
 
 # zlib, native and for MinGW, inflates PNG text to check it; the validators
@@ -13,7 +14,7 @@ set -euo pipefail
 # reference encoder's and decoder's (libjpeg-turbo-progs) and to Pillow's.
 packages=(cmake make g++ googletest g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
           binutils-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 xvfb x11-utils zlib1g-dev libz-mingw-w64-dev
-          python3-pil libtiff-tools pngcheck jpeginfo gifsicle libimage-exiftool-perl libjpeg-turbo-progs "$@")
+          python3-pil libtiff-tools libtiff-dev pngcheck jpeginfo gifsicle libimage-exiftool-perl libjpeg-turbo-progs "$@")
 
 missing=()
 for package in "${packages[@]}"; do
