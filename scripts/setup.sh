@@ -17,8 +17,13 @@ packages=(cmake make g++ googletest g++-mingw-w64-i686-posix gcc-mingw-w64-i686-
           python3-pil libtiff-tools libtiff-dev pngcheck jpeginfo gifsicle libimage-exiftool-perl libjpeg-turbo-progs "$@")
 
 missing=()
+native=$(dpkg --print-architecture)
 for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  # A name without an architecture is the native package (or one for all
+  # architectures): with the i386 one installed too, the bare name matches both.
+  query=$package
+  [[ $package == *:* ]] || ! dpkg-query -W "$package:$native" >/dev/null 2>&1 || query=$package:$native
+  status=$(dpkg-query -W -f='${Status}' "$query" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
 need_i386=0
