@@ -5,7 +5,9 @@
 // must find the compression, photometric and predictor asked for and, strip
 // by strip, exactly the page's rows (a bilevel page's bits turned when its
 // photometric is; for the CCITT codings, which keep only the row's pixels,
-// the padding bits of each row's last byte as zero).
+// the padding bits of each row's last byte as zero). A page with a row that
+// Debian 12's libtiff refuses in one dimension (see LibtiffDecodesOneD) is
+// compressed but not read back.
 //
 // Input:
 //   1 byte    the compression: none, CCITT modified Huffman, Group 3 in one
@@ -174,6 +176,29 @@ Bytes ExpectedRows(const Page& page, uint32_t compression, int invert)
     return rows;
 }
 
+// Debian 12's libtiff (4.5.0) decodes a one-dimensional row into runs
+// counted for its width rounded up to 32: a row of such a width that starts
+// black and changes at every pixel, width + 1 runs from its white run of
+// none, is refused though coded as it must be. `coded` holds the rows as
+// they are coded, a bilevel page's bits turned.
+int LibtiffDecodesOneD(const Page& page, const Bytes& coded)
+{
+    const uint32_t width = page.format.width, runsMost = (width + 31) / 32 * 32;
+    const size_t rowBytes = StripRowBytes(page.format);
+    for (size_t at = 0; at < coded.size(); at += rowBytes) {
+        uint32_t runs = 1;
+        int colour = 0;
+        for (uint32_t x = 0; x < width; ++x) {
+            const int pixel = coded[at + x / 8] >> (7 - x % 8) & 1;
+            runs += pixel != colour;
+            colour = pixel;
+        }
+        if (runs > runsMost)
+            return 0;
+    }
+    return 1;
+}
+
 void CheckReadBack(const Page& page, ByteSpan file, uint32_t compression, uint32_t predictor, uint32_t photometric,
                    int invert)
 {
@@ -266,6 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int rewrote = target.compression != TiffUncompressed || invert;
     if (rewritten.empty() == bool(rewrote))
         FuzzFail("the page %s rewritten", rewrote ? "not" : "needlessly");
+    const int oneD = target.compression == TiffCcittRle || (target.compression == TiffCcittGroup3 && !target.t4Options);
+    if (oneD && !LibtiffDecodesOneD(page, ExpectedRows(page, target.compression, invert)))
+        return 0;
     CheckReadBack(page, SpanOf(rewrote ? rewritten : encoded), target.compression, target.predictor, photometric,
                   invert);
     return 0;
