@@ -38,11 +38,11 @@ void PutTable(Bytes* file, int id, const uint16_t table[64])
 
 void PutHuffman(Bytes* file, int chroma, int ac)
 {
-    const HuffmanSpec& spec = StandardHuffman(chroma, ac);
-    PutSegmentHead(file, 0xC4, 17 + size_t(spec.symbolCount));
+    const HuffmanTable& table = StandardHuffman(chroma, ac);
+    PutSegmentHead(file, 0xC4, 17 + size_t(table.symbolCount));
     file->push_back(uint8_t(ac << 4 | chroma));
-    Append(file, ByteSpan{spec.counts, 16});
-    Append(file, ByteSpan{spec.symbols, size_t(spec.symbolCount)});
+    Append(file, ByteSpan{table.counts, 16});
+    Append(file, ByteSpan{table.symbols, size_t(table.symbolCount)});
 }
 
 // The frame: component 1 luminance (or grey) with the frame's sampling

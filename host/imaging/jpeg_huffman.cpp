@@ -28,7 +28,7 @@ const uint8_t acChrominanceSymbols[162] = {
     0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa,
 };
 
-const HuffmanSpec standardSpecs[4] = {
+const HuffmanTable standardTables[4] = {
     {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, dcSymbols, 12},
     {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}, acLuminanceSymbols, 162},
     {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, dcSymbols, 12},
@@ -36,21 +36,21 @@ const HuffmanSpec standardSpecs[4] = {
 };
 
 // Each symbol's code and the code's length, as a decoder derives them from
-// the spec: codes of each length in turn, counting up.
+// a DHT table: codes of each length in turn, counting up.
 struct HuffmanCodes {
     uint16_t code[256];
     uint8_t length[256];
 };
 
-HuffmanCodes Derive(const HuffmanSpec& spec)
+HuffmanCodes Derive(const HuffmanTable& table)
 {
     HuffmanCodes codes = {};
     uint32_t code = 0;
     int next = 0;
     for (int length = 1; length <= 16; ++length) {
-        for (int i = 0; i < spec.counts[length - 1]; ++i, ++next, ++code) {
-            codes.code[spec.symbols[next]] = uint16_t(code);
-            codes.length[spec.symbols[next]] = uint8_t(length);
+        for (int i = 0; i < table.counts[length - 1]; ++i, ++next, ++code) {
+            codes.code[table.symbols[next]] = uint16_t(code);
+            codes.length[table.symbols[next]] = uint8_t(length);
         }
         code <<= 1;
     }
@@ -59,8 +59,8 @@ HuffmanCodes Derive(const HuffmanSpec& spec)
 
 const HuffmanCodes& Codes(int chroma, int ac)
 {
-    static const HuffmanCodes codes[4] = {Derive(standardSpecs[0]), Derive(standardSpecs[1]),
-                                          Derive(standardSpecs[2]), Derive(standardSpecs[3])};
+    static const HuffmanCodes codes[4] = {Derive(standardTables[0]), Derive(standardTables[1]),
+                                          Derive(standardTables[2]), Derive(standardTables[3])};
     return codes[chroma * 2 + ac];
 }
 
@@ -77,9 +77,9 @@ const size_t blockMost = 2 * (64 * 27 / 8 + 1);
 
 }  // namespace
 
-const HuffmanSpec& StandardHuffman(int chroma, int ac)
+const HuffmanTable& StandardHuffman(int chroma, int ac)
 {
-    return standardSpecs[chroma * 2 + ac];
+    return standardTables[chroma * 2 + ac];
 }
 
 void ScanWriter::Reserve()

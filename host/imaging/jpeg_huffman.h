@@ -9,13 +9,13 @@
 
 // A table as DHT lists it: how many codes of each length 1 to 16, then the
 // symbols in the order of their codes.
-struct HuffmanSpec {
+struct HuffmanTable {
     uint8_t counts[16];
     const uint8_t* symbols;
     int symbolCount;
 };
 
-const HuffmanSpec& StandardHuffman(int chroma, int ac);
+const HuffmanTable& StandardHuffman(int chroma, int ac);
 
 // The scan's bits, written into a byte vector that the coder grows.
 class ScanWriter {
