@@ -1,4 +1,4 @@
-# Sourced by the benchmarks of monohost (bench_batch.sh, bench_large.sh): builds
+# Sourced by the benchmarks (bench_batch.sh, bench_large.sh, and bench.sh for Wine): builds
 # the module and monohost, installs what the benchmarks use, and keeps what
 # they make once in build/bench: the inputs, and two Wine prefixes, each made
 # by `wineboot -i` as a user's is:

@@ -17,6 +17,12 @@ echo "== Native x86-64, single thread"
 build/bench/bench/colour_bench "$@"
 
 echo
+# Under Wine on what a user has: a prefix as `wineboot` makes it, on a bare X
+# screen of its own (bench-session.sh), not the tests' tuned session.
 echo "== i686 DLL under Wine"
-source scripts/wine-session.sh build/win
-wine build/win/bin/filter_bench_host.exe ZQ_MONO.dll 9
+source scripts/bench-session.sh
+bench_start_screen
+bench_start_prefix x11
+bench_env_for x11
+"${bench_env[@]}" wine "$(bench_windows_path "$PWD/build/win/bin/filter_bench_host.exe")" \
+  "$(bench_windows_path "$PWD/build/win/bin/ZQ_MONO.dll")" 9
